@@ -1,0 +1,44 @@
+#pragma once
+// Looking up the real servers and proxies that scripts/peers/up started for this ctest run.
+//
+// scripts/peers/up writes, for every peer it started, <state>/<name>.info with key=value lines:
+//   port=, user=, password=, user_root= (local folder of the writable user's home),
+//   anon_root= (local folder of the read-only anonymous tree), pid=
+// and for a peer whose package is missing on this machine <state>/<name>.missing holding the
+// package name. <state> is $CORVANE_PEERS, else the build's peers folder.
+//
+// Names: pyftpdlib, vsftpd, proftpd, pureftpd (FTP servers), dante (SOCKS 4 proxy),
+// ftpproxy (USER user@host proxy).
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <optional>
+
+namespace corvane::test {
+
+struct Peer {
+    QString name;
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 0;
+    QString user;
+    QString password;
+    QString userRoot;
+    QString anonRoot;
+    qint64 pid = 0;
+};
+
+// The running peer, or nothing with `why` naming the missing package or the failure.
+std::optional<Peer> FindPeer(const QString& name, QString* why);
+
+// Every FTP server peer name, in a fixed order (for parameterised tests).
+const QStringList& ServerPeerNames();
+
+} // namespace corvane::test
+
+// Skips the current test with a message naming what is missing (never silently).
+#define CORVANE_REQUIRE_PEER(var, name)                                                  \
+    QString var##_why;                                                                   \
+    auto var##_opt = ::corvane::test::FindPeer(name, &var##_why);                        \
+    if (!var##_opt)                                                                      \
+        GTEST_SKIP() << var##_why.toStdString();                                         \
+    const ::corvane::test::Peer& var = *var##_opt
