@@ -1,0 +1,36 @@
+#pragma once
+// Enumerations shared by the FTP engine, the listing parser and the client.
+#include <cstdint>
+
+// Server kind: chooses the listing layout. Stored as one byte in the settings and site files,
+// so the order and the values are fixed.
+enum TFTPServerType : std::uint8_t {
+    ftpstDefault,
+    ftpstAutoDetect,
+    ftpstUNIX,
+    ftpstRedhat,
+    ftpstWinNT,
+    ftpstCorvaned,
+    ftpstULTRIX,
+    ftpstU5000,
+    ftpstSINTFTPD,
+    ftpstVmsMultinet,
+    ftpstVmsUcx,
+    ftpstMVS,
+    ftpstClix,
+    ftpstQVT,
+    ftpstNCSA,
+    ftpstChameleon,
+    ftpstVM,
+    ftpstVMVPS,
+    ftpstMacFtpd,
+    ftpstMacOS,
+    ftpstWarFTPD,
+};
+constexpr int ftpstCount = ftpstWarFTPD + 1;
+
+// How the login reaches the server: directly or through a firewall / proxy.
+enum TFirewallType : std::uint8_t { fwNone, fwSocks, fwSite, fwUserHost, fwUserLogin };
+
+// TYPE I or TYPE A for file transfers.
+enum TTransferType : std::uint8_t { BinaryTransfer, AsciiTransfer };
