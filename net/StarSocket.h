@@ -1,0 +1,216 @@
+#pragma once
+// TStarSocket: one non-blocking TCP stream socket whose every happening (look-up done, connected,
+// data readable, writable, connection waiting, peer closed, time-out) becomes an event on the
+// user-interface thread. The FTP component derives from it for the control connection and owns
+// plain instances for its data connections.
+//
+// Event delivery:
+// - Readiness comes from one QSocketNotifier per direction, owned by the socket. Every event runs
+//   from the event loop, never inside the call that started the operation: a connect that fails at
+//   once (a refused loopback port) is reported by OnConnect on a later loop turn, just as an
+//   asynchronous failure is.
+// - A read notice is one-shot until somebody reads again (ReadLines, ReceiveToStream, Receive),
+//   so a handler that decides not to read does not make the loop spin. Line mode reads by itself.
+// - Write notices (OnWrite) arrive only while someone waits for writability: after a Send or
+//   SendUrgent that would have blocked (once, when the socket drains) and, for as long as
+//   WatchWrite(true) is in force, on every loop turn in which the socket is writable.
+// - The peer's close is seen as a readable socket whose recv returns 0; it is turned into the close
+//   sequence exactly once: the drain (ReadLines repeated in line mode, ReceiveToStream in file mode,
+//   nothing in raw mode, while each returns more than 0), a trailing partial line dropped, then
+//   OnClose. A read error (connection reset and the like) ends the same way with LastError set.
+// - Every event, the time-out and every notice first stop the time-out countdown: it measures the
+//   time until the first sign of life of a connection.
+// - Handlers may close, reconnect or delete the socket; the socket checks that it still exists and
+//   that the connection is still the same one after every callback before touching it again.
+// - Handlers may reassign any On... member, including the one that is running.
+//
+// Errors are Winsock numbers (net/WinsockErrors.h) so that error tables keyed by them apply;
+// would-block is never an error and is stored as 0. Nothing here throws for a network failure.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <functional>
+
+class QFile;
+class QHostInfo;
+class QSocketNotifier;
+class QTimer;
+
+// One recv per read notice in file and raw modes, and the chunk size of uploads.
+inline constexpr int kFileBlockSize = 64 * 1024;
+// One recv per read notice in line mode.
+inline constexpr int kLineBlockSize = 16 * 1024;
+// Longest line handed to OnReadLine. A longer line is cut: its first kMaxLineLength bytes are
+// delivered as a line of their own as soon as they have arrived, and everything after them up to
+// and including the next LF is discarded. Memory per socket therefore stays below
+// kMaxLineLength + kLineBlockSize however long a peer's line is.
+inline constexpr int kMaxLineLength = 64 * 1024;
+
+class TStarSocket : public QObject {
+    Q_OBJECT
+public:
+    using TNotifyEvent = std::function<void(TStarSocket* Sender)>;
+    using TReadLineEvent = std::function<void(TStarSocket* Sender, const QByteArray& Line)>;
+    using TMessageEvent = std::function<void(TStarSocket* Sender, int Message)>;
+
+    explicit TStarSocket(QObject* Owner = nullptr);
+    // Closes the socket quietly (no events), cancels a look-up, frees ReceiveStream.
+    ~TStarSocket() override;
+
+    // --- Socket library. Always present here: these succeed and only keep the flags. ---
+    bool LoadWinsock(const QString& LibraryName = QString());
+    void UnloadWinsock();
+    bool StartWinsock();
+    void StopWinsock();
+
+    // --- Socket and address ---
+    // Opens a TCP socket when there is none (Handle == -1); a failure stores the error.
+    void CreateSocket();
+    // Starts an asynchronous look-up of Name when none is pending; HostResolved() follows on a later
+    // loop turn with LastError 0 and ResolvedAddress set, or LastError 11001..11004. Names of any
+    // length are looked up as given; a dotted address needs no name server.
+    void ResolveHost(const QString& Name);
+    // The address part of Address := ResolvedAddress.
+    void UseResolvedAddress();
+    // The address part of Address := the dotted address in Text. Text that is not an address
+    // stores WSAEINVAL in LastError and sets the address to 255.255.255.255 (nothing answers).
+    void SetAddress(const QString& Text);
+    void SetPort(std::uint16_t Port);
+    // Dotted text of the address part of Address.
+    QString AddressTextOf() const;
+    // Connects Handle to Address. The outcome arrives as OnConnect (LastError 0, or the error;
+    // Connected is set in both cases, as the connect notice has arrived). Also starts the
+    // countdown of TimeOutConnect seconds and clears PendingText. Without a socket: LastError
+    // WSAENOTSOCK, no event.
+    void Connect();
+    // Binds Handle to Address and listens (backlog 2); OnAccept when a peer is waiting.
+    void Listen();
+    // Takes the waiting connection of a listening socket into this one (Address := the peer).
+    void Accept(TStarSocket* Listener);
+    void Accept(int ListenerHandle);
+    // Cancels a pending look-up, stops the countdown, closes the socket. Safe in every state;
+    // without a socket it changes nothing, not even LastError. A successful close keeps LastError
+    // as it was (the error that led to closing stays readable); a failing one stores its error.
+    virtual void Close();
+
+    // --- Data ---
+    // One send; returns the bytes sent (>= 1), or 0 with the error in LastError (0 when it would
+    // block, in which case OnWrite follows once the socket can take data again).
+    int Send(const void* Buffer, int Count);
+    int Send(const QByteArray& Data) { return Send(Data.constData(), int(Data.size())); }
+    // The same as out-of-band (urgent) data.
+    int SendUrgent(const void* Buffer, int Count);
+    int SendUrgent(const QByteArray& Data) { return SendUrgent(Data.constData(), int(Data.size())); }
+    // One recv; returns the bytes read (>= 1) or 0 (error stored, would-block as 0; the peer's close
+    // stores nothing and starts the close sequence once the running notice is handled).
+    int Receive(void* Buffer, int Count);
+    // One recv of at most kFileBlockSize; the bytes go to ReceiveStream when it is set. Returns the
+    // bytes read, 0 when none came, or -1 when writing to ReceiveStream failed (the stream is then
+    // freed and ReceiveStream cleared; the socket stays open).
+    int ReceiveToStream();
+    // One recv of at most kLineBlockSize, split into lines (see the class comment and
+    // kMaxLineLength); OnReadLine per complete line, then pending user-interface events are
+    // processed once. Returns the recv result (-1 for an error or would-block). A call made while
+    // this socket is already inside ReadLines (re-entered through event processing) returns 0.
+    int ReadLines();
+
+    QString LocalAddressText() const; // empty without a socket
+    std::uint16_t LocalPort() const;  // 0 without a socket
+
+    // Stops a running countdown; Seconds > 0 starts a new one of that many ticks (TimeOutTickMs
+    // each). When it runs out: Close() and then OnTimeOut. Seconds <= 0 starts none (TimerId 0).
+    void StartTimeOut(int Seconds);
+
+    // Symbolic name of a Winsock error number, empty for numbers without one.
+    static QString WinsockErrorName(int Code);
+
+    // Called when a look-up ends, successful or not; the default raises OnHostResolved.
+    virtual void HostResolved();
+
+    // Asks for OnWrite on every loop turn in which the connected socket can take data (true) or
+    // stops asking (false). Off by default.
+    void WatchWrite(bool On);
+    bool WritesWatched() const { return WriteWatched_; }
+    // Posts Message to this socket: OnMessage(this, Message) runs on a later loop turn (dropped when
+    // the socket is gone by then).
+    void PostMessage(int Message);
+
+    void SetFtpServer(const QString& Text);
+
+    // --- Fields ---
+    int Handle = -1;             // the socket, -1 when none
+    sockaddr_in Address{};       // remote address for Connect, local for Listen, peer after Accept
+    bool Connected = false;      // the connect notice came, or Accept succeeded; cleared by Close
+    bool WinsockLoaded = false;
+    bool WinsockStarted = false;
+    QString Description;
+    QString SystemStatus;
+    int MaxSockets = 0;
+    std::uint8_t ReceiveMode = 0; // 0 line mode, 1 file mode, anything else raw mode
+    std::uint32_t ResolvedAddress = 0; // network byte order
+    int TimeOutLeft = 0;
+    int TimerId = 0;              // 1 while the countdown runs, 0 when not
+    QString ResolveName;          // the name of the last look-up
+    int LookupHandle = 0;         // the pending look-up, 0 when none
+    // Destination of file mode, owned by the socket while set (freed by the destructor, or by whoever
+    // clears it). Open it with QIODevice::Unbuffered: blocks are already kFileBlockSize.
+    QFile* ReceiveStream = nullptr;
+    QString AddressText;          // dotted address of the server when known
+    QString HostName;             // name of the server when it must be looked up
+    QString FtpServer;            // the server as given; set it through SetFtpServer
+    std::uint16_t FtpPort = 0;
+    int LastError = 0;            // Winsock number of the last operation's failure, 0 for success
+    int TimeOutConnect = 0;       // seconds allowed for connecting, 0 = no limit
+    bool Aborted = false;         // kept for the FTP layer's data transfers
+    QByteArray PendingText;       // received text after the last LF
+    // Length of one countdown tick in milliseconds: a second, shorter only in tests.
+    int TimeOutTickMs = 1000;
+
+    // --- Events (an unset event is skipped) ---
+    TReadLineEvent OnReadLine;
+    TNotifyEvent OnHostResolved;
+    TNotifyEvent OnConnect;
+    TNotifyEvent OnClose;
+    TNotifyEvent OnTimeOut;
+    TNotifyEvent OnDataAvailable;
+    TNotifyEvent OnWrite;
+    TNotifyEvent OnAccept;
+    TMessageEvent OnMessage;
+
+private:
+    void AttachHandle(int Fd);
+    void DetachHandle();
+    void UpdateNotifiers();
+    void StopTimer();
+    void ReadReady();
+    void WriteReady();
+    void TimerTick();
+    void LookupDone(const QHostInfo& Info);
+    void ConnectNotice(int Error);
+    void CloseSequence(int Error);
+    void NoteRecv(long Result, int Errno);
+    int StoreError(int Errno);
+    void DeliverLines();
+
+    QSocketNotifier* ReadNotifier_ = nullptr;
+    QSocketNotifier* WriteNotifier_ = nullptr;
+    QTimer* Timer_ = nullptr;
+    quint64 Serial_ = 0;        // changes whenever Handle starts or ends a connection
+    bool Listening_ = false;
+    bool Connecting_ = false;
+    bool ReadOpen_ = false;     // read notices wanted: connected and the peer has not closed
+    bool ReadRearm_ = false;    // a read happened during the running read notice
+    int InReadNotice_ = 0;
+    bool InReadLines_ = false;
+    bool PeerClosed_ = false;   // a recv returned 0 or failed; the close sequence is due
+    int PeerCloseError_ = 0;
+    bool CloseDone_ = false;    // the close sequence ran for this connection
+    bool WriteWatched_ = false;
+    bool WriteWanted_ = false;  // a send would have blocked
+    bool DiscardingLine_ = false; // dropping the rest of an over-long line
+    QByteArray ReadBuffer_;
+};
