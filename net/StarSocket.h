@@ -132,7 +132,7 @@ public:
     virtual void HostResolved();
 
     // Asks for OnWrite on every loop turn in which the connected socket can take data (true) or
-    // stops asking (false). Off by default.
+    // stops asking (false). Off by default, and off again after Close.
     void WatchWrite(bool On);
     bool WritesWatched() const { return WriteWatched_; }
     // Posts Message to this socket: OnMessage(this, Message) runs on a later loop turn (dropped when
@@ -183,7 +183,7 @@ public:
 
 private:
     void AttachHandle(int Fd);
-    void DetachHandle();
+    int DetachHandle(); // closes Handle quietly; returns the close errno
     void UpdateNotifiers();
     void StopTimer();
     void ReadReady();
@@ -193,7 +193,6 @@ private:
     void ConnectNotice(int Error);
     void CloseSequence(int Error);
     void NoteRecv(long Result, int Errno);
-    int StoreError(int Errno);
     void DeliverLines();
 
     QSocketNotifier* ReadNotifier_ = nullptr;
@@ -202,8 +201,9 @@ private:
     quint64 Serial_ = 0;        // changes whenever Handle starts or ends a connection
     bool Listening_ = false;
     bool Connecting_ = false;
-    bool ReadOpen_ = false;     // read notices wanted: connected and the peer has not closed
-    bool ReadRearm_ = false;    // a read happened during the running read notice
+    bool ConnectFailed_ = false; // the connect notice reported an error: no further notices
+    bool ReadOpen_ = false;     // connected and the peer has not closed
+    bool ReadArmed_ = false;    // the next read (or accept) notice is wanted
     int InReadNotice_ = 0;
     bool InReadLines_ = false;
     bool PeerClosed_ = false;   // a recv returned 0 or failed; the close sequence is due

@@ -1,0 +1,713 @@
+#include "net/StarSocket.h"
+
+#include "net/WinsockErrors.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Raises an event through a copy, so a handler may reassign the member (or delete the socket)
+// while it runs.
+template <typename Handler, typename... Args>
+void Raise(const Handler& Event, Args&&... A)
+{
+    if (!Event)
+        return;
+    Handler Copy = Event;
+    Copy(std::forward<Args>(A)...);
+}
+
+// Listening sockets by handle, so that accepting through a bare handle still re-arms the
+// listener's accept notices. Single-threaded like everything here.
+QHash<int, TStarSocket*>& Listeners()
+{
+    static QHash<int, TStarSocket*> Map;
+    return Map;
+}
+
+int StoredError(int Errno)
+{
+    // Would-block is the normal state of a non-blocking socket, never an error.
+    if (Errno == EAGAIN || Errno == EWOULDBLOCK)
+        return 0;
+    return WinsockErrorFromErrno(Errno);
+}
+
+} // namespace
+
+TStarSocket::TStarSocket(QObject* Owner) : QObject(Owner)
+{
+    Address.sin_family = AF_INET;
+    ReadNotifier_ = new QSocketNotifier(QSocketNotifier::Read, this);
+    WriteNotifier_ = new QSocketNotifier(QSocketNotifier::Write, this);
+    ReadNotifier_->setEnabled(false);
+    WriteNotifier_->setEnabled(false);
+    connect(ReadNotifier_, &QSocketNotifier::activated, this, [this] { ReadReady(); });
+    connect(WriteNotifier_, &QSocketNotifier::activated, this, [this] { WriteReady(); });
+    Timer_ = new QTimer(this);
+    connect(Timer_, &QTimer::timeout, this, [this] { TimerTick(); });
+    ReadBuffer_.resize(kFileBlockSize);
+}
+
+TStarSocket::~TStarSocket()
+{
+    if (LookupHandle > 0)
+        QHostInfo::abortHostLookup(LookupHandle);
+    LookupHandle = 0;
+    Timer_->stop();
+    if (Handle != -1)
+        DetachHandle();
+    if (WinsockStarted)
+        StopWinsock();
+    if (WinsockLoaded)
+        UnloadWinsock();
+    delete ReceiveStream;
+    ReceiveStream = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Socket library
+
+bool TStarSocket::LoadWinsock(const QString& /*LibraryName*/)
+{
+    // The socket calls are part of the C library here; there is nothing to bind at run time.
+    WinsockLoaded = true;
+    return true;
+}
+
+void TStarSocket::UnloadWinsock()
+{
+    if (WinsockStarted)
+        StopWinsock();
+    WinsockLoaded = false;
+}
+
+bool TStarSocket::StartWinsock()
+{
+    if (!WinsockStarted) {
+        if (!WinsockLoaded)
+            LoadWinsock();
+        WinsockStarted = true;
+        Description = QStringLiteral("POSIX sockets");
+        SystemStatus = QStringLiteral("Running");
+        rlimit Limit{};
+        MaxSockets = 1024;
+        if (getrlimit(RLIMIT_NOFILE, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY)
+            MaxSockets = int(qMin<rlim_t>(Limit.rlim_cur, 32767));
+    }
+    return WinsockStarted;
+}
+
+void TStarSocket::StopWinsock()
+{
+    WinsockStarted = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handle and notifiers
+
+void TStarSocket::AttachHandle(int Fd)
+{
+    Handle = Fd;
+    ++Serial_;
+    Listening_ = Connecting_ = ReadOpen_ = ReadArmed_ = false;
+    PeerClosed_ = CloseDone_ = ConnectFailed_ = WriteWanted_ = false;
+    PeerCloseError_ = 0;
+    ReadNotifier_->setSocket(Fd);
+    WriteNotifier_->setSocket(Fd);
+}
+
+int TStarSocket::DetachHandle()
+{
+    ReadNotifier_->setEnabled(false);
+    WriteNotifier_->setEnabled(false);
+    ReadNotifier_->setSocket(-1);
+    WriteNotifier_->setSocket(-1);
+    Listeners().remove(Handle);
+    const int Result = ::close(Handle);
+    const int Errno = Result == 0 ? 0 : errno;
+    Handle = -1;
+    ++Serial_;
+    Listening_ = Connecting_ = ReadOpen_ = ReadArmed_ = false;
+    PeerClosed_ = CloseDone_ = ConnectFailed_ = WriteWanted_ = false;
+    // Each connection starts without anyone waiting for writability.
+    WriteWatched_ = false;
+    PeerCloseError_ = 0;
+    return Errno == EINTR ? 0 : Errno; // the descriptor is gone either way after EINTR
+}
+
+void TStarSocket::UpdateNotifiers()
+{
+    if (Handle == -1) {
+        ReadNotifier_->setEnabled(false);
+        WriteNotifier_->setEnabled(false);
+        return;
+    }
+    // While a read notice is being handled its own notifier stays off: the line reader processes
+    // events, and the same socket must not be read again underneath it.
+    const bool WantRead = ReadArmed_ && (Listening_ || ReadOpen_) && InReadNotice_ == 0;
+    const bool WantWrite = Connecting_
+        || (Connected && !Listening_ && !ConnectFailed_ && (WriteWatched_ || WriteWanted_));
+    ReadNotifier_->setEnabled(WantRead);
+    WriteNotifier_->setEnabled(WantWrite);
+}
+
+void TStarSocket::StopTimer()
+{
+    Timer_->stop();
+    TimerId = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Socket and address
+
+void TStarSocket::CreateSocket()
+{
+    if (Handle != -1)
+        return;
+    const int Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (Fd < 0) {
+        LastError = StoredError(errno);
+        return;
+    }
+    AttachHandle(Fd);
+}
+
+void TStarSocket::ResolveHost(const QString& Name)
+{
+    if (LookupHandle != 0)
+        return;
+    ResolveName = Name;
+    if (Name.trimmed().isEmpty()) {
+        // Nothing to ask a name server; the answer still comes as a look-up result.
+        LookupHandle = -1;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (LookupHandle != -1)
+                    return;
+                StopTimer();
+                LookupHandle = 0;
+                LastError = Winsock::WSAHOST_NOT_FOUND;
+                HostResolved();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    LookupHandle = QHostInfo::lookupHost(Name, this, [this](const QHostInfo& Info) { LookupDone(Info); });
+}
+
+void TStarSocket::LookupDone(const QHostInfo& Info)
+{
+    // A late answer to a look-up that was cancelled meanwhile is not ours any more.
+    if (LookupHandle == 0 || Info.lookupId() != LookupHandle)
+        return;
+    StopTimer();
+    LookupHandle = 0;
+    switch (Info.error()) {
+    case QHostInfo::NoError: {
+        LastError = Winsock::WSANO_DATA; // a name without an IPv4 address
+        for (const QHostAddress& A : Info.addresses()) {
+            bool IsV4 = false;
+            const quint32 V4 = A.toIPv4Address(&IsV4);
+            if (IsV4) {
+                ResolvedAddress = htonl(V4);
+                LastError = 0;
+                break;
+            }
+        }
+        break;
+    }
+    case QHostInfo::HostNotFound: LastError = Winsock::WSAHOST_NOT_FOUND; break;
+    default: LastError = Winsock::WSATRY_AGAIN; break;
+    }
+    HostResolved();
+}
+
+void TStarSocket::HostResolved()
+{
+    Raise(OnHostResolved, this);
+}
+
+void TStarSocket::UseResolvedAddress()
+{
+    Address.sin_addr.s_addr = ResolvedAddress;
+}
+
+void TStarSocket::SetAddress(const QString& Text)
+{
+    in_addr A{};
+    const QByteArray Latin = Text.trimmed().toLatin1();
+    if (!Latin.isEmpty() && inet_aton(Latin.constData(), &A)) {
+        Address.sin_addr = A;
+    } else {
+        Address.sin_addr.s_addr = INADDR_NONE;
+        LastError = Winsock::WSAEINVAL;
+    }
+}
+
+void TStarSocket::SetPort(std::uint16_t Port)
+{
+    Address.sin_port = htons(Port);
+}
+
+QString TStarSocket::AddressTextOf() const
+{
+    char Text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &Address.sin_addr, Text, sizeof Text);
+    return QString::fromLatin1(Text);
+}
+
+void TStarSocket::SetFtpServer(const QString& Text)
+{
+    FtpServer = Text;
+    if (Text.isEmpty())
+        return;
+    const QChar First = Text.at(0);
+    if (First >= u'0' && First <= u'9') {
+        AddressText = Text;
+        HostName.clear();
+    } else {
+        HostName = Text;
+        AddressText.clear();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connecting, listening, accepting, closing
+
+void TStarSocket::Connect()
+{
+    if (Handle == -1) {
+        LastError = Winsock::WSAENOTSOCK;
+        return;
+    }
+    if (Connecting_ || Listening_ || (Connected && ReadOpen_)) {
+        LastError = Connecting_ ? Winsock::WSAEALREADY : Winsock::WSAEINVAL;
+        return;
+    }
+    PendingText.clear();
+    DiscardingLine_ = false;
+    PeerClosed_ = CloseDone_ = ConnectFailed_ = false;
+    LastError = 0;
+    const int Result = ::connect(Handle, reinterpret_cast<const sockaddr*>(&Address), sizeof Address);
+    const int Errno = Result == 0 ? 0 : errno;
+    if (Result == 0 || Errno == EINPROGRESS || Errno == EINTR) {
+        Connecting_ = true; // the write notice tells how it ended
+        UpdateNotifiers();
+    } else {
+        // Refused at once (typical on loopback): reported like any other outcome, on a later turn.
+        const quint64 Serial = Serial_;
+        const int Error = WinsockErrorFromErrno(Errno);
+        QMetaObject::invokeMethod(
+            this,
+            [this, Serial, Error] {
+                if (Serial == Serial_)
+                    ConnectNotice(Error);
+            },
+            Qt::QueuedConnection);
+    }
+    StartTimeOut(TimeOutConnect);
+}
+
+void TStarSocket::ConnectNotice(int Error)
+{
+    StopTimer();
+    Connecting_ = false;
+    Connected = true;
+    LastError = Error;
+    if (Error != 0) {
+        // A failed connection raises nothing more: no reads, no writes, no close.
+        ConnectFailed_ = true;
+    } else {
+        ReadOpen_ = true;
+        ReadArmed_ = true;
+    }
+    UpdateNotifiers();
+    Raise(OnConnect, this);
+}
+
+void TStarSocket::Listen()
+{
+    if (Handle == -1) {
+        LastError = Winsock::WSAENOTSOCK;
+        return;
+    }
+    if (::bind(Handle, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0
+        || ::listen(Handle, 2) != 0) {
+        LastError = StoredError(errno);
+        return;
+    }
+    LastError = 0;
+    Listening_ = true;
+    ReadArmed_ = true;
+    Listeners().insert(Handle, this);
+    UpdateNotifiers();
+}
+
+void TStarSocket::Accept(TStarSocket* Listener)
+{
+    Accept(Listener ? Listener->Handle : -1);
+}
+
+void TStarSocket::Accept(int ListenerHandle)
+{
+    sockaddr_in Peer{};
+    socklen_t Length = sizeof Peer;
+    const int Fd = ListenerHandle < 0
+        ? -1
+        : ::accept4(ListenerHandle, reinterpret_cast<sockaddr*>(&Peer), &Length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int Errno = Fd < 0 ? (ListenerHandle < 0 ? EBADF : errno) : 0;
+    // Accepting re-enables the listener's notice for the next waiting peer.
+    if (TStarSocket* L = Listeners().value(ListenerHandle, nullptr); L && L->Listening_) {
+        L->ReadArmed_ = true;
+        L->UpdateNotifiers();
+    }
+    if (Fd < 0) {
+        LastError = StoredError(Errno);
+        return;
+    }
+    if (Handle != -1)
+        DetachHandle(); // never leak the socket this one held before
+    AttachHandle(Fd);
+    Address = Peer;
+    LastError = 0;
+    Connected = true;
+    PendingText.clear();
+    DiscardingLine_ = false;
+    ReadOpen_ = true;
+    ReadArmed_ = true;
+    UpdateNotifiers();
+}
+
+void TStarSocket::Close()
+{
+    if (LookupHandle != 0) {
+        if (LookupHandle > 0)
+            QHostInfo::abortHostLookup(LookupHandle);
+        LookupHandle = 0;
+    }
+    StopTimer();
+    if (Handle == -1)
+        return;
+    const int Errno = DetachHandle();
+    if (Errno != 0)
+        LastError = StoredError(Errno);
+    Connected = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending
+
+int TStarSocket::Send(const void* Buffer, int Count)
+{
+    if (Count <= 0)
+        return 0;
+    const ssize_t Sent = ::send(Handle, Buffer, size_t(Count), MSG_NOSIGNAL);
+    if (Sent > 0) {
+        LastError = 0;
+        return int(Sent);
+    }
+    const int Errno = errno;
+    LastError = StoredError(Errno);
+    if (Sent < 0 && LastError == 0) {
+        WriteWanted_ = true; // OnWrite once the socket can take data again
+        UpdateNotifiers();
+    }
+    return 0;
+}
+
+int TStarSocket::SendUrgent(const void* Buffer, int Count)
+{
+    if (Count <= 0)
+        return 0;
+    const ssize_t Sent = ::send(Handle, Buffer, size_t(Count), MSG_OOB | MSG_NOSIGNAL);
+    if (Sent > 0) {
+        LastError = 0;
+        return int(Sent);
+    }
+    const int Errno = errno;
+    LastError = StoredError(Errno);
+    if (Sent < 0 && LastError == 0) {
+        WriteWanted_ = true;
+        UpdateNotifiers();
+    }
+    return 0;
+}
+
+void TStarSocket::WatchWrite(bool On)
+{
+    WriteWatched_ = On;
+    UpdateNotifiers();
+}
+
+void TStarSocket::PostMessage(int Message)
+{
+    QMetaObject::invokeMethod(this, [this, Message] { Raise(OnMessage, this, Message); }, Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Receiving
+
+void TStarSocket::NoteRecv(long Result, int Errno)
+{
+    if (Result > 0) {
+        LastError = 0;
+        ReadArmed_ = true;
+    } else if (Result < 0 && StoredError(Errno) == 0) {
+        LastError = 0;
+        ReadArmed_ = true;
+    } else {
+        if (Result < 0)
+            LastError = StoredError(Errno);
+        // Zero bytes from a stream means the peer has closed; a failure ends the connection too.
+        if (ReadOpen_) {
+            ReadOpen_ = false;
+            ReadArmed_ = false;
+            PeerClosed_ = true;
+            PeerCloseError_ = Result < 0 ? LastError : 0;
+        }
+    }
+    if (InReadNotice_ > 0)
+        return; // the running notice finishes the job
+    if (PeerClosed_ && !CloseDone_) {
+        // Seen by a read outside a read notice: the close sequence runs on the next turn, not
+        // inside the caller's read.
+        const quint64 Serial = Serial_;
+        QMetaObject::invokeMethod(
+            this,
+            [this, Serial] {
+                if (Serial == Serial_ && PeerClosed_ && !CloseDone_)
+                    CloseSequence(PeerCloseError_);
+            },
+            Qt::QueuedConnection);
+    }
+    UpdateNotifiers();
+}
+
+int TStarSocket::Receive(void* Buffer, int Count)
+{
+    if (Count <= 0)
+        return 0;
+    const ssize_t Got = ::recv(Handle, Buffer, size_t(Count), 0);
+    NoteRecv(long(Got), Got < 0 ? errno : 0);
+    return Got > 0 ? int(Got) : 0;
+}
+
+int TStarSocket::ReceiveToStream()
+{
+    const ssize_t Got = ::recv(Handle, ReadBuffer_.data(), size_t(kFileBlockSize), 0);
+    NoteRecv(long(Got), Got < 0 ? errno : 0);
+    if (Got <= 0)
+        return 0;
+    if (ReceiveStream && ReceiveStream->write(ReadBuffer_.constData(), Got) != Got) {
+        delete ReceiveStream;
+        ReceiveStream = nullptr;
+        return -1;
+    }
+    return int(Got);
+}
+
+int TStarSocket::ReadLines()
+{
+    if (InReadLines_)
+        return 0;
+    InReadLines_ = true;
+    const ssize_t Got = ::recv(Handle, ReadBuffer_.data(), size_t(kLineBlockSize), 0);
+    NoteRecv(long(Got), Got < 0 ? errno : 0);
+    if (Got > 0) {
+        PendingText.append(ReadBuffer_.constData(), Got);
+        const QPointer<TStarSocket> Alive(this);
+        DeliverLines();
+        if (!Alive)
+            return int(Got);
+        // Keep the window responsive while a long reply or listing streams in.
+        QCoreApplication::processEvents();
+        if (!Alive)
+            return int(Got);
+    }
+    InReadLines_ = false;
+    return int(Got);
+}
+
+void TStarSocket::DeliverLines()
+{
+    const QPointer<TStarSocket> Alive(this);
+    const quint64 Serial = Serial_;
+    for (;;) {
+        const qsizetype Lf = PendingText.indexOf('\n');
+        if (Lf < 0)
+            break;
+        QByteArray Line = PendingText.left(Lf);
+        PendingText.remove(0, Lf + 1);
+        if (DiscardingLine_) {
+            // The end of a line whose first kMaxLineLength bytes went out already.
+            DiscardingLine_ = false;
+            continue;
+        }
+        // CR LF ends a line; a peer that ends lines with LF alone loses no character.
+        if (Line.endsWith('\r'))
+            Line.chop(1);
+        if (Line.size() > kMaxLineLength)
+            Line.truncate(kMaxLineLength);
+        Raise(OnReadLine, this, std::as_const(Line));
+        if (!Alive || Serial != Serial_)
+            return;
+    }
+    if (DiscardingLine_) {
+        PendingText.clear();
+    } else if (PendingText.size() > kMaxLineLength) {
+        const QByteArray Line = PendingText.left(kMaxLineLength);
+        PendingText.clear();
+        DiscardingLine_ = true;
+        Raise(OnReadLine, this, Line);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notices
+
+void TStarSocket::ReadReady()
+{
+    if (Handle == -1)
+        return;
+    const QPointer<TStarSocket> Alive(this);
+    const quint64 Serial = Serial_;
+    ReadArmed_ = false; // one notice until somebody reads again
+    ReadNotifier_->setEnabled(false);
+    StopTimer();
+    if (Listening_) {
+        LastError = 0;
+        Raise(OnAccept, this); // Accept re-arms
+        return;
+    }
+    if (!ReadOpen_)
+        return;
+    LastError = 0;
+    ++InReadNotice_;
+    if (ReceiveMode == 0)
+        ReadLines();
+    else
+        Raise(OnDataAvailable, this);
+    if (!Alive)
+        return;
+    --InReadNotice_;
+    if (Serial == Serial_ && PeerClosed_ && !CloseDone_)
+        CloseSequence(PeerCloseError_);
+    else
+        UpdateNotifiers();
+}
+
+void TStarSocket::CloseSequence(int Error)
+{
+    CloseDone_ = true;
+    ReadOpen_ = false;
+    ReadArmed_ = false;
+    UpdateNotifiers();
+    StopTimer();
+    const QPointer<TStarSocket> Alive(this);
+    const quint64 Serial = Serial_;
+    // Whatever is still buffered belongs to the connection: read it before announcing the close.
+    if (ReceiveMode == 0 || ReceiveMode == 1) {
+        for (;;) {
+            const int Got = ReceiveMode == 0 ? ReadLines() : ReceiveToStream();
+            if (!Alive || Serial != Serial_)
+                return;
+            if (Got <= 0)
+                break;
+        }
+    }
+    // A last line without its LF is incomplete and is not handed on.
+    PendingText.clear();
+    DiscardingLine_ = false;
+    LastError = Error;
+    Raise(OnClose, this);
+}
+
+void TStarSocket::WriteReady()
+{
+    if (Handle == -1)
+        return;
+    StopTimer();
+    if (Connecting_) {
+        int Error = 0;
+        socklen_t Length = sizeof Error;
+        if (getsockopt(Handle, SOL_SOCKET, SO_ERROR, &Error, &Length) != 0)
+            Error = errno;
+        ConnectNotice(WinsockErrorFromErrno(Error));
+        return;
+    }
+    WriteWanted_ = false;
+    UpdateNotifiers();
+    LastError = 0;
+    Raise(OnWrite, this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Time-out, addresses, names
+
+void TStarSocket::StartTimeOut(int Seconds)
+{
+    StopTimer();
+    if (Seconds > 0) {
+        TimeOutLeft = Seconds;
+        TimerId = 1;
+        Timer_->start(TimeOutTickMs);
+    }
+}
+
+void TStarSocket::TimerTick()
+{
+    --TimeOutLeft;
+    if (TimeOutLeft > 0)
+        return;
+    StopTimer();
+    const QPointer<TStarSocket> Alive(this);
+    Close();
+    if (!Alive)
+        return;
+    Raise(OnTimeOut, this);
+}
+
+QString TStarSocket::LocalAddressText() const
+{
+    if (Handle == -1)
+        return QString();
+    sockaddr_in Local{};
+    socklen_t Length = sizeof Local;
+    if (getsockname(Handle, reinterpret_cast<sockaddr*>(&Local), &Length) != 0)
+        return QString();
+    char Text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &Local.sin_addr, Text, sizeof Text);
+    return QString::fromLatin1(Text);
+}
+
+std::uint16_t TStarSocket::LocalPort() const
+{
+    if (Handle == -1)
+        return 0;
+    sockaddr_in Local{};
+    socklen_t Length = sizeof Local;
+    if (getsockname(Handle, reinterpret_cast<sockaddr*>(&Local), &Length) != 0)
+        return 0;
+    return ntohs(Local.sin_port);
+}
+
+QString TStarSocket::WinsockErrorName(int Code)
+{
+    return ::WinsockErrorName(Code);
+}
