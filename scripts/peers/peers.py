@@ -43,6 +43,7 @@ USER = "ftptest"
 PASSWORD = "ftptest"
 READY_SECONDS = 10.0
 STOP_SECONDS = 5.0
+REAP_SECONDS = 5.0
 
 # Passive port blocks: PASV_PER_PEER ports for each of the peers that need them, one block per
 # state folder, between PASV_FIRST and the start of the ephemeral range.
@@ -239,6 +240,8 @@ def family_of(pid):
 
 
 def stop_process(pid):
+    """SIGTERM to pid and its family, SIGKILL to what is left after STOP_SECONDS; returns the
+    family's PIDs."""
     family = family_of(pid)
     for p in family:
         try:
@@ -249,13 +252,24 @@ def stop_process(pid):
     while time.monotonic() < deadline:
         alive = {p for p in family if Path(f"/proc/{p}").exists() and not is_zombie(p)}
         if not alive:
-            return
+            return family
         time.sleep(0.05)
     for p in family:
         try:
             os.kill(p, signal.SIGKILL)
         except ProcessLookupError:
             pass
+    return family
+
+
+def wait_reaped(pids, seconds=REAP_SECONDS):
+    """Stopped peers were orphans: init reaps them. Waits (bounded) until their zombies are
+    gone too, so that nothing of them shows in `ps` once `down` returns."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not any(Path(f"/proc/{p}").exists() for p in pids):
+            return
+        time.sleep(0.05)
 
 
 def is_zombie(pid):
@@ -676,12 +690,14 @@ def write_info(state: Path, name, values):
 
 
 def down(state: Path):
+    stopped = set()
     for pidfile in sorted(state.glob("*.pid")):
         pid = recorded_process(pidfile)
         if pid is not None:
             say(f"stopping {pidfile.stem} (pid {pid})")
-            stop_process(pid)
+            stopped |= stop_process(pid)
         pidfile.unlink()
+    wait_reaped(stopped)
     for stale in [*state.glob("*.info"), *state.glob("*.missing")]:
         stale.unlink()
     release_passive_block(state)

@@ -55,7 +55,8 @@ private:
     QTcpSocket socket_;
 };
 
-QString Code(const QString& reply) { return reply.left(3); }
+// The reply code as a std::string, so that a failed comparison prints both texts.
+std::string Code(const QString& reply) { return reply.left(3).toStdString(); }
 
 class ServerPeer : public ::testing::TestWithParam<QString> {};
 
@@ -69,8 +70,9 @@ TEST_P(ServerPeer, GreetsAndLogsInTheTestUser)
     EXPECT_EQ(Code(user), "331") << user.toStdString();
     const QString pass = ftp.Command("PASS " + peer.password);
     EXPECT_EQ(Code(pass), "230") << pass.toStdString();
-    const QString size = ftp.Command("SIZE big.bin");
-    EXPECT_EQ(size, "213 3146962");
+    // SIZE needs binary mode on some servers; the size proves the fixed test data is there.
+    EXPECT_EQ(Code(ftp.Command("TYPE I")), "200");
+    EXPECT_EQ(ftp.Command("SIZE big.bin"), QStringLiteral("213 3146962"));
     EXPECT_EQ(Code(ftp.Command("QUIT")), "221");
 }
 
@@ -88,7 +90,7 @@ TEST_P(ServerPeer, LogsInAnonymously)
     EXPECT_EQ(Code(ftp.Command("CWD tree")), "250");
     // The anonymous tree is read-only.
     const QString mkd = ftp.Command("MKD should-not-exist");
-    EXPECT_EQ(mkd.left(1), "5") << mkd.toStdString();
+    EXPECT_EQ(Code(mkd).substr(0, 1), "5") << mkd.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerPeer, ::testing::ValuesIn(corvane::test::ServerPeerNames()),
@@ -130,7 +132,8 @@ TEST(ProxyPeer, FtpProxyLogsInThroughUserAtHost)
     EXPECT_EQ(Code(user), "331") << user.toStdString();
     const QString pass = ftp.Command("PASS " + server.password);
     EXPECT_EQ(Code(pass), "230") << pass.toStdString();
-    EXPECT_EQ(ftp.Command("SIZE big.bin"), "213 3146962");
+    EXPECT_EQ(Code(ftp.Command("TYPE I")), "200");
+    EXPECT_EQ(ftp.Command("SIZE big.bin"), QStringLiteral("213 3146962"));
 }
 
 } // namespace

@@ -59,6 +59,11 @@ std::optional<Peer> FindPeer(const QString& name, QString* why)
     return peer;
 }
 
+bool PeerPackageMissing(const QString& name)
+{
+    return QFile::exists(QDir(StateDir()).filePath(name + ".missing"));
+}
+
 const QStringList& ServerPeerNames()
 {
     static const QStringList names{"pyftpdlib", "vsftpd", "proftpd", "pureftpd"};

@@ -30,15 +30,22 @@ struct Peer {
 // The running peer, or nothing with `why` naming the missing package or the failure.
 std::optional<Peer> FindPeer(const QString& name, QString* why);
 
+// True when scripts/peers/up found the peer's package missing (<state>/<name>.missing).
+bool PeerPackageMissing(const QString& name);
+
 // Every FTP server peer name, in a fixed order (for parameterised tests).
 const QStringList& ServerPeerNames();
 
 } // namespace corvane::test
 
-// Skips the current test with a message naming what is missing (never silently).
+// Skips the current test with a message naming the missing package (never silently) when the
+// peer's package is not installed; fails it when the peer should run but does not.
 #define CORVANE_REQUIRE_PEER(var, name)                                                  \
     QString var##_why;                                                                   \
     auto var##_opt = ::corvane::test::FindPeer(name, &var##_why);                        \
-    if (!var##_opt)                                                                      \
-        GTEST_SKIP() << var##_why.toStdString();                                         \
+    if (!var##_opt) {                                                                    \
+        if (::corvane::test::PeerPackageMissing(name))                                   \
+            GTEST_SKIP() << var##_why.toStdString();                                     \
+        GTEST_FAIL() << var##_why.toStdString();                                         \
+    }                                                                                    \
     const ::corvane::test::Peer& var = *var##_opt
