@@ -1,0 +1,342 @@
+#include "client/session/Settings.h"
+
+#include "client/sites/Scramble.h"
+#include "platform/IniFile.h"
+#include "platform/Prompts.h"
+
+#include <array>
+
+namespace {
+
+const QString SetupSection = QStringLiteral("Setup");
+
+using G = TSettings;
+constexpr auto Gen = TSettingLoader::General;
+constexpr auto Dis = TSettingLoader::Display;
+constexpr auto Win = TSettingLoader::Window;
+
+constexpr TSettingDef S(const char* key, QString G::*field, TSettingLoader loader, const char* def = "")
+{
+    return {key, TSettingType::String, loader, field, def, 0, TSettingDefault::Fixed, false, loader != Win};
+}
+constexpr TSettingDef I(const char* key, int G::*field, TSettingLoader loader, int def,
+                        TSettingDefault kind = TSettingDefault::Fixed)
+{
+    return {key, TSettingType::Integer, loader, field, "", def, kind, false, loader != Win};
+}
+constexpr TSettingDef B(const char* key, bool G::*field, TSettingLoader loader, bool def)
+{
+    return {key, TSettingType::Boolean, loader, field, "", def ? 1 : 0, TSettingDefault::Fixed, false, loader != Win};
+}
+
+// The [Setup] keys of corvane.ini.
+const std::array SetupKeys{
+    S("Editor", &G::Editor, Gen, "notepad.exe"),
+    S("Path", &G::Path, Gen),
+    S("Email", &G::Email, Gen, "guest@example.com"),
+    I("Delay", &G::Delay, Gen, 30),
+    I("Retry", &G::Retry, Gen, 10),
+    I("RetryDelay", &G::RetryDelay, Gen, 0),
+    S("Viewer", &G::Viewer, Gen),
+    B("DefaultViewer", &G::DefaultViewer, Gen, true),
+    I("XferOption", &G::XferOption, Gen, 0),
+    B("FreeSpace", &G::FreeSpace, Gen, true),
+    B("ShowHidden", &G::ShowHidden, Gen, false),
+    B("AutoSave", &G::AutoSave, Gen, true),
+    B("UsePasv", &G::UsePasv, Gen, true),
+    B("ConfirmDel", &G::ConfirmDel, Gen, true),
+    B("ConfirmMove", &G::ConfirmMove, Gen, true),
+    B("ExitWarn", &G::ExitWarn, Gen, true),
+    B("ConfirmQueue", &G::ConfirmQueue, Gen, true),
+    I("IdleTime", &G::IdleTime, Gen, 45),
+    B("Antiidle", &G::Antiidle, Gen, true),
+    I("ResumeMode", &G::ResumeMode, Gen, 0),
+    I("UploadMode", &G::UploadMode, Gen, 0),
+    B("PreserveDate", &G::PreserveDate, Gen, false),
+    B("ReceiveRefresh", &G::ReceiveRefresh, Gen, true),
+    B("AutoRefresh", &G::AutoRefresh, Gen, true),
+    B("RestoreState", &G::RestoreState, Gen, true),
+    B("ShowMessages", &G::ShowMessages, Gen, true),
+    B("MessageWin", &G::MessageWin, Gen, true),
+    B("EnableProxy", &G::EnableProxy, Gen, false),
+    I("ProxyMode", &G::ProxyMode, Gen, 0),
+    S("ProxyHost", &G::ProxyHost, Dis),
+    I("ProxyPort", &G::ProxyPort, Dis, 21),
+    S("ProxyUser", &G::ProxyUser, Dis),
+    TSettingDef{"ProxyPass", TSettingType::String, Dis, &G::ProxyPass, "", 0, TSettingDefault::Fixed, true, true},
+    S("DDEService", &G::DDEService, Gen),
+    S("DDETopic", &G::DDETopic, Gen),
+    S("DDECommand", &G::DDECommand, Gen),
+    B("DDEPrompt", &G::DDEPrompt, Gen, false),
+    B("DDEFilter", &G::DDEFilter, Gen, false),
+    B("DDEShow", &G::DDEShow, Gen, true),
+    B("Hide", &G::Hide, Gen, false),
+    B("ShowSiteManager", &G::ShowSiteManager, Gen, false),
+    I("AutoSort", &G::AutoSort, Gen, 0),
+    B("AlphaSort", &G::AlphaSort, Gen, false),
+    B("LocalAutoSize", &G::LocalAutoSize, Gen, true),
+    B("RemoteAutoSize", &G::RemoteAutoSize, Gen, true),
+    I("DoubleClick", &G::DoubleClick, Gen, 0),
+    I("ForceLowerCase", &G::ForceLowerCase, Gen, 0),
+    B("SkipNull", &G::SkipNull, Gen, false),
+    B("SkipDir", &G::SkipDir, Gen, false),
+    B("ShowCps", &G::ShowCps, Gen, false),
+    I("ConnectSound", &G::ConnectSound, Gen, 0),
+    I("TransferSound", &G::TransferSound, Gen, 0),
+    S("ConnectWav", &G::ConnectWav, Gen),
+    S("TransferWav", &G::TransferWav, Gen),
+    B("Log", &G::Log, Gen, false),
+    S("LogFile", &G::LogFile, Dis),
+    // Set only by editing the file: the preferences dialog leaves it alone.
+    TSettingDef{"BuffSize", TSettingType::Integer, Dis, &G::BuffSize, "", 200, TSettingDefault::Fixed, false, false},
+    B("HideHeader", &G::HideHeader, Dis, false),
+    B("SelectLine", &G::SelectLine, Dis, false),
+    S("FontName", &G::FontName, Dis, "MS Sans Serif"),
+    I("FontSize", &G::FontSize, Dis, 8),
+    // Written by the preferences dialog with the value of MessageWin; read by nothing.
+    TSettingDef{"ShowDirMessage", TSettingType::Boolean, TSettingLoader::None, {}, "", 1, TSettingDefault::Fixed, false, true},
+    B("QueueVisible", &G::QueueVisible, Win, true),
+    B("ShowQueue", &G::ShowQueue, Win, true),
+    B("ShowToolbar", &G::ShowToolbar, Win, true),
+    B("ShowInfoPanel", &G::ShowInfoPanel, Win, true),
+    B("ShowLinks", &G::ShowLinks, Win, true),
+    B("ResolveFile", &G::ResolveFile, Win, false),
+    I("RemoteIcon", &G::RemoteIcon, Win, 3),
+    I("LocalIcon", &G::LocalIcon, Win, 3),
+    I("RemoteSize", &G::RemoteSize, Win, 0, TSettingDefault::HalfWindowWidth),
+    I("QueueSize", &G::QueueSize, Win, 0, TSettingDefault::HalfWindowWidth),
+    I("ServerSize", &G::ServerSize, Win, 80),
+    I("WindowState", &G::WindowState, Win, 3),
+    I("Top", &G::Top, Win, 0, TSettingDefault::DesignedTop),
+    I("Left", &G::Left, Win, 0, TSettingDefault::DesignedLeft),
+    I("Width", &G::Width, Win, 0, TSettingDefault::DesignedWidth),
+    I("Height", &G::Height, Win, 0, TSettingDefault::DesignedHeight),
+    // Written at close, read by nothing.
+    TSettingDef{"Version", TSettingType::String, TSettingLoader::None, {}, ProgramVersionText, 0, TSettingDefault::Fixed, false, false},
+};
+
+int DefaultOf(const TSettingDef& def, const TWindowDesign& design)
+{
+    switch (def.DefaultKind) {
+    case TSettingDefault::Fixed: return def.DefaultValue;
+    case TSettingDefault::HalfWindowWidth: return design.Width / 2;
+    case TSettingDefault::DesignedTop: return design.Top;
+    case TSettingDefault::DesignedLeft: return design.Left;
+    case TSettingDefault::DesignedWidth: return design.Width;
+    case TSettingDefault::DesignedHeight: return design.Height;
+    }
+    return def.DefaultValue;
+}
+
+void SetDefault(const TSettingDef& def, TSettings& s, const TWindowDesign& design)
+{
+    if (auto f = std::get_if<QString TSettings::*>(&def.Field))
+        s.**f = QString::fromLatin1(def.DefaultText);
+    else if (auto f = std::get_if<int TSettings::*>(&def.Field))
+        s.**f = DefaultOf(def, design);
+    else if (auto f = std::get_if<bool TSettings::*>(&def.Field))
+        s.**f = def.DefaultValue != 0;
+}
+
+void ReadKey(const TIniSection& setup, const TSettingDef& def, TSettings& s, const TWindowDesign& design)
+{
+    const QString key = QString::fromLatin1(def.Key);
+    if (auto f = std::get_if<QString TSettings::*>(&def.Field)) {
+        const QString value = setup.Value(key, QString::fromLatin1(def.DefaultText));
+        s.**f = def.Scrambled && !value.isEmpty() ? UnscramblePassword(value) : value;
+    } else if (auto f = std::get_if<int TSettings::*>(&def.Field)) {
+        s.**f = setup.Integer(key, DefaultOf(def, design));
+    } else if (auto f = std::get_if<bool TSettings::*>(&def.Field)) {
+        s.**f = setup.Boolean(key, def.DefaultValue != 0);
+    }
+}
+
+void ReadKeys(const TIniFile& ini, TSettings& s, TSettingLoader loader, const TWindowDesign& design = {})
+{
+    const TIniSection setup = ini.ReadSection(SetupSection);
+    for (const TSettingDef& def : SetupKeys) {
+        if (def.Loader == loader)
+            ReadKey(setup, def, s, design);
+    }
+}
+
+QString TextOf(const TSettingDef& def, const TSettings& s)
+{
+    if (auto f = std::get_if<QString TSettings::*>(&def.Field)) {
+        const QString& value = s.**f;
+        return def.Scrambled && !value.isEmpty() ? ScramblePassword(value) : value;
+    }
+    if (auto f = std::get_if<int TSettings::*>(&def.Field))
+        return QString::number(s.**f);
+    if (auto f = std::get_if<bool TSettings::*>(&def.Field))
+        return s.**f ? QStringLiteral("1") : QStringLiteral("0");
+    return {};
+}
+
+QString Flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+
+QStringList WithoutEmpty(const QStringList& items)
+{
+    QStringList kept;
+    for (const QString& item : items) {
+        if (!item.isEmpty())
+            kept.append(item);
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::span<const TSettingDef> SettingsTable() { return SetupKeys; }
+
+const TSettingDef* FindSetting(const QString& key)
+{
+    for (const TSettingDef& def : SetupKeys) {
+        if (key.compare(QLatin1String(def.Key), Qt::CaseInsensitive) == 0)
+            return &def;
+    }
+    return nullptr;
+}
+
+TSettings DefaultSettings(const TWindowDesign& design)
+{
+    TSettings s;
+    for (const TSettingDef& def : SetupKeys)
+        SetDefault(def, s, design);
+    return s;
+}
+
+void LoadSettings(const TIniFile& ini, TSettings& settings)
+{
+    ReadKeys(ini, settings, TSettingLoader::General);
+
+    settings.Extensions.clear();
+    for (const QString& mask : ini.ReadList(QStringLiteral("Extensions"), QStringLiteral("e")))
+        settings.Extensions.append(mask.size() > 1 && mask.front() == u'.' ? u'*' + mask : mask);
+    settings.RenameRules = ini.ReadList(QStringLiteral("Rename"), QStringLiteral("r"));
+    const TIniSection skip = ini.ReadSection(QStringLiteral("Skip"));
+    settings.SkipList = skip.List(QStringLiteral("s"));
+    settings.SkipEnabled = skip.Boolean(QStringLiteral("Enabled"), false);
+    settings.NoProxyHosts = ini.ReadList(QStringLiteral("Proxy"), QStringLiteral("p"));
+}
+
+void LoadDisplaySettings(const TIniFile& ini, TSettings& settings)
+{
+    ReadKeys(ini, settings, TSettingLoader::Display);
+}
+
+void LoadWindowState(const TIniFile& ini, TSettings& settings, const TWindowDesign& design)
+{
+    ReadKeys(ini, settings, TSettingLoader::Window, design);
+    if (settings.ServerSize == 0)
+        settings.ServerSize = 100;
+}
+
+void SaveWindowState(TIniFile& ini, const TWindowCloseState& w)
+{
+    TIniValues v;
+    int state = 0;
+    switch (w.Show) {
+    case TWindowShowState::Normal:
+        state = 1;
+        v.append({QStringLiteral("Top"), QString::number(w.Top)});
+        v.append({QStringLiteral("Left"), QString::number(w.Left)});
+        v.append({QStringLiteral("Width"), QString::number(w.Width)});
+        v.append({QStringLiteral("Height"), QString::number(w.Height)});
+        break;
+    case TWindowShowState::Maximized: state = 2; break;
+    case TWindowShowState::Minimized: state = 0; break;
+    }
+    if (!w.Active)
+        state = 2;
+    v.append({QStringLiteral("Version"), QString::fromLatin1(ProgramVersionText)});
+    v.append({QStringLiteral("WindowState"), QString::number(state)});
+    v.append({QStringLiteral("RemoteSize"), QString::number(w.RemoteSize)});
+    v.append({QStringLiteral("ServerSize"), QString::number(w.ServerSize)});
+    v.append({QStringLiteral("RemoteIcon"), QString::number(w.RemoteIcon)});
+    v.append({QStringLiteral("LocalIcon"), QString::number(w.LocalIcon)});
+    v.append({QStringLiteral("ShowLinks"), Flag(w.ShowLinks)});
+    v.append({QStringLiteral("ShowQueue"), Flag(w.ShowQueue)});
+    v.append({QStringLiteral("ShowToolbar"), Flag(w.ShowToolbar)});
+    v.append({QStringLiteral("ShowInfoPanel"), Flag(w.ShowInfoPanel)});
+    v.append({QStringLiteral("QueueVisible"), Flag(w.QueueVisible)});
+    v.append({QStringLiteral("QueueSize"), QString::number(w.QueueSize)});
+    v.append({QStringLiteral("ResolveFile"), Flag(w.ResolveFile)});
+    ini.WriteValues(SetupSection, v);
+}
+
+void SavePreferences(TIniFile& ini, const TSettings& settings, const QStringList& editors,
+                     const QStringList& proxyLines)
+{
+    TIniValues v;
+    for (const TSettingDef& def : SetupKeys) {
+        if (!def.OwnedByPreferences)
+            continue;
+        const QString key = QString::fromLatin1(def.Key);
+        v.append({key, key == QLatin1String("ShowDirMessage") ? Flag(settings.MessageWin) : TextOf(def, settings)});
+    }
+    ini.WriteValues(SetupSection, v);
+
+    // Empty entries would end a numbered list when it is read back.
+    TIniValues skip = IniNumberedValues(QStringLiteral("s"), WithoutEmpty(settings.SkipList));
+    skip.append({QStringLiteral("Enabled"), Flag(settings.SkipEnabled)});
+    ini.ReplaceSection(QStringLiteral("Skip"), skip);
+    ini.WriteList(QStringLiteral("Editors"), QStringLiteral("e"), WithoutEmpty(editors));
+    QStringList hosts;
+    for (const QString& line : proxyLines) {
+        if (line.size() > 6)
+            hosts.append(line);
+    }
+    ini.WriteList(QStringLiteral("Proxy"), QStringLiteral("p"), hosts);
+}
+
+QString EncodeHistoryEntry(const QString& entry)
+{
+    const qsizetype first = entry.indexOf(u':');
+    const qsizetype second = first < 0 ? -1 : entry.indexOf(u':', first + 1);
+    if (second < 0 || second + 1 == entry.size())
+        return entry;  // no password part
+    return entry.left(second + 1) + ScramblePassword(entry.mid(second + 1));
+}
+
+QString DecodeHistoryEntry(const QString& stored)
+{
+    const qsizetype first = stored.indexOf(u':');
+    const qsizetype second = first < 0 ? -1 : stored.indexOf(u':', first + 1);
+    if (second < 0 || second + 1 == stored.size() || stored[second + 1] != PasswordMarker)
+        return stored;  // host only, host:port, or a plain entry of an older file
+    return stored.left(second + 1) + UnscramblePassword(stored.mid(second + 1));
+}
+
+QStringList ReadLoginHistory(const TIniFile& ini)
+{
+    QStringList entries;
+    for (const QString& stored : ini.ReadList(QStringLiteral("History"), QStringLiteral("h")))
+        entries.append(DecodeHistoryEntry(stored));
+    return entries;
+}
+
+void WriteLoginHistory(TIniFile& ini, const QStringList& entries)
+{
+    QStringList stored;
+    for (const QString& entry : entries) {
+        if (!entry.isEmpty())
+            stored.append(EncodeHistoryEntry(entry));
+    }
+    ini.WriteList(QStringLiteral("History"), QStringLiteral("h"), stored);
+}
+
+bool CheckRange(TPrompts& prompts, const QString& text, int lowest, int highest)
+{
+    bool whole = !text.isEmpty();
+    for (qsizetype i = 0; i < text.size() && whole; ++i)
+        whole = (text[i] >= u'0' && text[i] <= u'9') || (i == 0 && text.size() > 1 && text[i] == u'-');
+    bool ok = false;
+    const qlonglong value = whole ? text.toLongLong(&ok) : 0;
+    if (ok && value >= lowest && value <= highest)
+        return true;
+    prompts.MessageBox(TMessageKind::Error,
+                       QStringLiteral("Value must be in the range %1-%2").arg(lowest).arg(highest), QString(),
+                       TMessageButtons::Ok);
+    return false;
+}

@@ -1,0 +1,73 @@
+#include "client/session/Statistics.h"
+
+#include "platform/IniFile.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+QString TStatistics::NumberText(double value)
+{
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+        return QString::number(static_cast<qint64>(value));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+double TStatistics::ReadNumber(const QString& siteName, const QString& key) const
+{
+    const QString text = FFile.ReadString(siteName, key, QStringLiteral("0"));
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        throw TIniError(QStringLiteral("'%1' is not a valid number (%2, [%3] %4)")
+                            .arg(text, FFile.FileName(), siteName, key));
+    return value;
+}
+
+TSiteStatistics TStatistics::Read(const QString& siteName) const
+{
+    TSiteStatistics s;
+    if (siteName.isEmpty())
+        return s;
+    s.LastConnect = FFile.ReadString(siteName, QStringLiteral("LastConnect"));
+    s.ConnectCount = FFile.ReadInteger(siteName, QStringLiteral("ConnectCount"), 0);
+    s.BytesUp = ReadNumber(siteName, QStringLiteral("BytesUp"));
+    s.FilesUp = ReadNumber(siteName, QStringLiteral("FilesUp"));
+    s.BytesDown = ReadNumber(siteName, QStringLiteral("BytesDown"));
+    s.FilesDown = ReadNumber(siteName, QStringLiteral("FilesDown"));
+    return s;
+}
+
+void TStatistics::RecordLogin(const QString& siteName, const QDateTime& now)
+{
+    if (siteName.isEmpty())
+        return;
+    const int count = FFile.ReadInteger(siteName, QStringLiteral("ConnectCount"), 0);
+    FFile.WriteValues(siteName, {{QStringLiteral("LastConnect"), QLocale::system().toString(now, QLocale::ShortFormat)},
+                                 {QStringLiteral("ConnectCount"), QString::number(count + 1)}});
+}
+
+void TStatistics::AddTransfer(const QString& siteName, const QString& bytesKey, const QString& filesKey, double bytes)
+{
+    if (siteName.isEmpty())
+        return;
+    const double oldBytes = ReadNumber(siteName, bytesKey);
+    const double oldFiles = ReadNumber(siteName, filesKey);
+    FFile.WriteValues(siteName, {{bytesKey, NumberText(oldBytes + bytes)}, {filesKey, NumberText(oldFiles + 1)}});
+}
+
+void TStatistics::AddUploadStatistics(const QString& siteName, double bytes)
+{
+    AddTransfer(siteName, QStringLiteral("BytesUp"), QStringLiteral("FilesUp"), bytes);
+}
+
+void TStatistics::AddDownloadStatistics(const QString& siteName, double bytes)
+{
+    AddTransfer(siteName, QStringLiteral("BytesDown"), QStringLiteral("FilesDown"), bytes);
+}
+
+void TStatistics::Reset(const QString& siteName)
+{
+    if (!siteName.isEmpty())
+        FFile.EraseSection(siteName);
+}
