@@ -1,0 +1,422 @@
+#include "controls/ListViewModel.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QMimeData>
+
+namespace {
+constexpr QChar kCellSeparator = QChar(0);
+constexpr int kExtensionKeys = -1;
+} // namespace
+
+QByteArray EncodeRowDrag(const TRowDrag& drag)
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out << qint32(drag.SourceTag) << qint32(drag.Rows.size());
+    for (std::size_t i = 0; i < drag.Rows.size(); ++i)
+        out << qint32(drag.Rows[i]) << (qsizetype(i) < drag.Captions.size() ? drag.Captions[qsizetype(i)] : QString());
+    return data;
+}
+
+std::optional<TRowDrag> DecodeRowDrag(const QByteArray& data)
+{
+    QDataStream in(data);
+    qint32 tag = 0;
+    qint32 count = 0;
+    in >> tag >> count;
+    if (in.status() != QDataStream::Ok || count < 0)
+        return std::nullopt;
+    TRowDrag drag;
+    drag.SourceTag = tag;
+    for (qint32 i = 0; i < count; ++i) {
+        qint32 row = 0;
+        QString caption;
+        in >> row >> caption;
+        if (in.status() != QDataStream::Ok)
+            return std::nullopt;
+        drag.Rows.push_back(row);
+        drag.Captions.append(caption);
+    }
+    return drag;
+}
+
+TCorvListModel::TCorvListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+// ---- columns ----
+
+void TCorvListModel::SetColumns(std::vector<TListColumn> columns)
+{
+    beginResetModel();
+    m_columns = std::move(columns);
+    m_keys.clear();
+    endResetModel();
+}
+
+void TCorvListModel::AddColumn(const TListColumn& column)
+{
+    const int at = int(m_columns.size());
+    beginInsertColumns(QModelIndex(), at, at);
+    m_columns.push_back(column);
+    endInsertColumns();
+}
+
+void TCorvListModel::SetColumnWidth(int column, int width)
+{
+    if (column >= 0 && column < int(m_columns.size()))
+        m_columns[column].Width = width;
+}
+
+// ---- rows ----
+
+TCorvListModel::TStoredRow TCorvListModel::Store(const TListRow& row)
+{
+    TStoredRow stored;
+    qsizetype length = row.Caption.size();
+    for (const QString& item : row.SubItems)
+        length += 1 + item.size();
+    stored.Cells.reserve(length);
+    stored.Cells += row.Caption;
+    for (const QString& item : row.SubItems) {
+        stored.Cells += kCellSeparator;
+        stored.Cells += item;
+    }
+    stored.ImageIndex = row.ImageIndex;
+    return stored;
+}
+
+QString TCorvListModel::CellOf(const TStoredRow& row, int column)
+{
+    if (column < 0)
+        return QString();
+    qsizetype start = 0;
+    for (int i = 0; i < column; ++i) {
+        start = row.Cells.indexOf(kCellSeparator, start);
+        if (start < 0)
+            return QString();
+        ++start;
+    }
+    qsizetype end = row.Cells.indexOf(kCellSeparator, start);
+    if (end < 0)
+        end = row.Cells.size();
+    return row.Cells.mid(start, end - start);
+}
+
+TListRow TCorvListModel::Row(int position) const
+{
+    TListRow row;
+    if (position < 0 || position >= RowCount())
+        return row;
+    const TStoredRow& stored = m_rows[m_order[position]];
+    row.ImageIndex = stored.ImageIndex;
+    const QStringList cells = stored.Cells.split(kCellSeparator);
+    row.Caption = cells.value(0);
+    row.SubItems = cells.mid(1);
+    return row;
+}
+
+QString TCorvListModel::Caption(int position) const { return Cell(position, 0); }
+
+QString TCorvListModel::Cell(int position, int column) const
+{
+    if (position < 0 || position >= RowCount())
+        return QString();
+    return CellOf(m_rows[m_order[position]], column);
+}
+
+int TCorvListModel::ImageIndex(int position) const
+{
+    if (position < 0 || position >= RowCount())
+        return -1;
+    return m_rows[m_order[position]].ImageIndex;
+}
+
+int TCorvListModel::AddRow(const TListRow& row)
+{
+    const int at = RowCount();
+    InsertRow(at, row);
+    return at;
+}
+
+void TCorvListModel::InsertRow(int position, const TListRow& row)
+{
+    position = std::clamp(position, 0, RowCount());
+    if (m_updateDepth == 0)
+        beginInsertRows(QModelIndex(), position, position);
+    m_rows.push_back(Store(row));
+    m_order.insert(m_order.begin() + position, int(m_rows.size()) - 1);
+    RowsChanged();
+    if (m_updateDepth == 0)
+        endInsertRows();
+}
+
+void TCorvListModel::RemoveRows(int position, int count)
+{
+    if (position < 0 || count <= 0 || position >= RowCount())
+        return;
+    count = std::min(count, RowCount() - position);
+    if (m_updateDepth == 0)
+        beginRemoveRows(QModelIndex(), position, position + count - 1);
+    // Compact the store and renumber the display order.
+    std::vector<char> removed(m_rows.size(), 0);
+    for (int i = position; i < position + count; ++i)
+        removed[m_order[i]] = 1;
+    std::vector<int> renumbered(m_rows.size(), -1);
+    std::vector<TStoredRow> kept;
+    kept.reserve(m_rows.size() - count);
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (!removed[i]) {
+            renumbered[i] = int(kept.size());
+            kept.push_back(std::move(m_rows[i]));
+        }
+    }
+    m_rows = std::move(kept);
+    m_order.erase(m_order.begin() + position, m_order.begin() + position + count);
+    for (int& index : m_order)
+        index = renumbered[index];
+    RowsChanged();
+    if (m_updateDepth == 0)
+        endRemoveRows();
+}
+
+void TCorvListModel::ClearRows()
+{
+    if (m_updateDepth == 0)
+        beginResetModel();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_order.clear();
+    m_order.shrink_to_fit();
+    RowsChanged();
+    if (m_updateDepth == 0)
+        endResetModel();
+}
+
+void TCorvListModel::SetRows(std::vector<TListRow>&& rows)
+{
+    BeginUpdate();
+    m_rows.clear();
+    m_rows.reserve(rows.size());
+    m_order.clear();
+    m_order.reserve(rows.size());
+    for (TListRow& row : rows) {
+        m_order.push_back(int(m_rows.size()));
+        m_rows.push_back(Store(row));
+        row = TListRow(); // release the source strings as we go
+    }
+    rows.clear();
+    RowsChanged();
+    EndUpdate();
+}
+
+void TCorvListModel::SetCaption(int position, const QString& caption)
+{
+    if (position < 0 || position >= RowCount())
+        return;
+    TListRow row = Row(position);
+    row.Caption = caption;
+    m_rows[m_order[position]] = Store(row);
+    RowsChanged();
+    EmitRowChanged(position);
+}
+
+void TCorvListModel::SetSubItem(int position, int subItem, const QString& text)
+{
+    if (position < 0 || position >= RowCount() || subItem < 0)
+        return;
+    TListRow row = Row(position);
+    while (row.SubItems.size() <= subItem)
+        row.SubItems.append(QString());
+    row.SubItems[subItem] = text;
+    m_rows[m_order[position]] = Store(row);
+    RowsChanged();
+    EmitRowChanged(position);
+}
+
+void TCorvListModel::SetImageIndex(int position, int imageIndex)
+{
+    if (position < 0 || position >= RowCount())
+        return;
+    m_rows[m_order[position]].ImageIndex = imageIndex;
+    RowsChanged();
+    EmitRowChanged(position);
+}
+
+void TCorvListModel::BeginUpdate()
+{
+    if (m_updateDepth++ == 0)
+        beginResetModel();
+}
+
+void TCorvListModel::EndUpdate()
+{
+    if (m_updateDepth == 0)
+        return;
+    if (--m_updateDepth == 0)
+        endResetModel();
+}
+
+void TCorvListModel::RowsChanged() { m_keys.clear(); }
+
+void TCorvListModel::EmitRowChanged(int position)
+{
+    if (m_updateDepth == 0)
+        emit dataChanged(index(position, 0), index(position, std::max(0, columnCount() - 1)));
+}
+
+// ---- sorting ----
+
+void TCorvListModel::SetSortLocale(const TSortLocale& locale)
+{
+    m_locale = locale;
+    m_keys.clear();
+}
+
+const TSortKeys& TCorvListModel::KeysFor(TSortRule rule, int column)
+{
+    const int slot = rule == TSortRule::Extension ? kExtensionKeys : column;
+    auto found = m_keys.find(slot);
+    if (found != m_keys.end())
+        return found->second;
+    const TSortLocale& locale = m_locale ? *m_locale : TSortLocale::System();
+    const int textColumn = rule == TSortRule::Extension ? 0 : column;
+    TSortKeys keys = BuildSortKeys(
+        rule, int(m_rows.size()), [this](int i) { return int(m_rows[i].ImageIndex); },
+        [this, textColumn](int i) { return CellOf(m_rows[i], textColumn); }, locale);
+    return m_keys.emplace(slot, std::move(keys)).first->second;
+}
+
+void TCorvListModel::SortBy(int column, bool forward, bool mixed)
+{
+    if (column < 0)
+        return;
+    std::vector<int> order = m_order;
+    SortOrder(order, KeysFor(RuleForColumn(column), column), forward, mixed);
+    ApplyOrder(std::move(order));
+}
+
+void TCorvListModel::SortByExtension(bool ascending)
+{
+    std::vector<int> order = m_order;
+    SortOrder(order, KeysFor(TSortRule::Extension, 0), ascending, false);
+    ApplyOrder(std::move(order));
+}
+
+void TCorvListModel::ApplyOrder(std::vector<int>&& order)
+{
+    if (order == m_order)
+        return;
+    if (m_updateDepth > 0) {
+        m_order = std::move(order);
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newPosition(m_rows.size());
+    for (std::size_t p = 0; p < order.size(); ++p)
+        newPosition[order[p]] = int(p);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& old : from)
+        to.append(index(newPosition[m_order[old.row()]], old.column()));
+    m_order = std::move(order);
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// ---- icons and drags ----
+
+void TCorvListModel::SetImageLists(QList<QIcon> large, QList<QIcon> small)
+{
+    m_largeIcons = std::move(large);
+    m_smallIcons = std::move(small);
+    if (RowCount() > 0)
+        emit dataChanged(index(0, 0), index(RowCount() - 1, 0), {Qt::DecorationRole});
+}
+
+void TCorvListModel::SetShowLargeIcons(bool large)
+{
+    if (m_showLarge == large)
+        return;
+    m_showLarge = large;
+    if (RowCount() > 0)
+        emit dataChanged(index(0, 0), index(RowCount() - 1, 0), {Qt::DecorationRole});
+}
+
+// ---- QAbstractItemModel ----
+
+int TCorvListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : RowCount(); }
+
+int TCorvListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : std::max(1, int(m_columns.size()));
+}
+
+QVariant TCorvListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return QVariant();
+    const TStoredRow& row = m_rows[m_order[index.row()]];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return CellOf(row, index.column());
+    case Qt::DecorationRole: {
+        if (index.column() != 0)
+            return QVariant();
+        const QList<QIcon>& icons = m_showLarge && !m_largeIcons.isEmpty() ? m_largeIcons : m_smallIcons;
+        if (row.ImageIndex >= 0 && row.ImageIndex < icons.size())
+            return icons.at(row.ImageIndex);
+        return QVariant();
+    }
+    case Qt::TextAlignmentRole:
+        if (index.column() < int(m_columns.size()))
+            return QVariant::fromValue(m_columns[index.column()].Alignment | Qt::AlignVCenter);
+        return QVariant();
+    case KindRole:
+        return row.ImageIndex;
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TCorvListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(m_columns.size()))
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return m_columns[section].Caption;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(m_columns[section].Alignment | Qt::AlignVCenter);
+    return QVariant();
+}
+
+Qt::ItemFlags TCorvListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+QStringList TCorvListModel::mimeTypes() const { return {QString::fromLatin1(kRowDragMimeType)}; }
+
+QMimeData* TCorvListModel::mimeData(const QModelIndexList& indexes) const
+{
+    TRowDrag drag;
+    drag.SourceTag = m_dragTag;
+    std::vector<int> rows;
+    for (const QModelIndex& index : indexes)
+        if (index.isValid() && index.column() == 0)
+            rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int row : rows) {
+        drag.Rows.push_back(row);
+        drag.Captions.append(Caption(row));
+    }
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kRowDragMimeType), EncodeRowDrag(drag));
+    return mime;
+}
+
+Qt::DropActions TCorvListModel::supportedDragActions() const { return Qt::CopyAction | Qt::MoveAction; }

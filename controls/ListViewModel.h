@@ -1,0 +1,115 @@
+#pragma once
+// The rows of a file list: a compact store (one text per row holding the caption and the
+// sub-items) in a display order that sorting permutes, with the sort keys of each rule kept
+// until the rows change.
+#include "controls/ListViewCompare.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QList>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+// A column header of the details view.
+struct TListColumn {
+    QString Caption;
+    int Width = 50;
+    Qt::Alignment Alignment = Qt::AlignLeft;
+};
+
+// Rows dragged out of a list: the source list's tag and the dragged rows (display positions at
+// the time of the drag, with their captions).
+struct TRowDrag {
+    int SourceTag = 0;
+    std::vector<int> Rows;
+    QStringList Captions;
+};
+
+// The mime type that carries a TRowDrag between lists of this program.
+inline constexpr char kRowDragMimeType[] = "application/x-corvane-list-rows";
+
+QByteArray EncodeRowDrag(const TRowDrag& drag);
+std::optional<TRowDrag> DecodeRowDrag(const QByteArray& data);
+
+class TCorvListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // The icon index of a row, for views and delegates.
+    static constexpr int KindRole = Qt::UserRole + 1;
+
+    explicit TCorvListModel(QObject* parent = nullptr);
+
+    // Columns.
+    void SetColumns(std::vector<TListColumn> columns);
+    void AddColumn(const TListColumn& column);
+    const std::vector<TListColumn>& Columns() const { return m_columns; }
+    void SetColumnWidth(int column, int width);
+
+    // Rows, by display position.
+    int RowCount() const { return int(m_order.size()); }
+    TListRow Row(int position) const;
+    QString Caption(int position) const;
+    QString Cell(int position, int column) const;
+    int ImageIndex(int position) const;
+    int AddRow(const TListRow& row);
+    void InsertRow(int position, const TListRow& row);
+    void RemoveRows(int position, int count = 1);
+    void ClearRows();
+    void SetRows(std::vector<TListRow>&& rows);
+    void SetCaption(int position, const QString& caption);
+    void SetSubItem(int position, int subItem, const QString& text);
+    void SetImageIndex(int position, int imageIndex);
+
+    // Many row changes as one: views see a single reset at the outermost EndUpdate.
+    void BeginUpdate();
+    void EndUpdate();
+
+    // Sorting (the rows keep their selection through persistent indexes).
+    void SortBy(int column, bool forward, bool mixed);
+    void SortByExtension(bool ascending);
+    void SetSortLocale(const TSortLocale& locale);
+
+    // Icons: index i of the image lists is shown for rows whose icon index is i.
+    void SetImageLists(QList<QIcon> large, QList<QIcon> small);
+    void SetShowLargeIcons(bool large);
+
+    // Tag written into drags that start from this list.
+    void SetDragTag(int tag) { m_dragTag = tag; }
+
+    // QAbstractItemModel
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+
+private:
+    // A row as stored: the caption and each sub-item, separated by NUL characters.
+    struct TStoredRow {
+        QString Cells;
+        qint32 ImageIndex = -1;
+    };
+    static TStoredRow Store(const TListRow& row);
+    static QString CellOf(const TStoredRow& row, int column);
+
+    const TSortKeys& KeysFor(TSortRule rule, int column);
+    void ApplyOrder(std::vector<int>&& order);
+    void RowsChanged();
+    void EmitRowChanged(int position);
+
+    std::vector<TListColumn> m_columns;
+    std::vector<TStoredRow> m_rows;   // in the order they were added
+    std::vector<int> m_order;         // display position -> index into m_rows
+    std::map<int, TSortKeys> m_keys;  // by column; -1 for extensions
+    std::optional<TSortLocale> m_locale;
+    QList<QIcon> m_largeIcons;
+    QList<QIcon> m_smallIcons;
+    bool m_showLarge = false;
+    int m_updateDepth = 0;
+    int m_dragTag = 0;
+};

@@ -1,0 +1,94 @@
+#pragma once
+// TcXConsole: the session log. A bounded list of coloured lines wrapped at word boundaries to
+// the view's width and drawn bottom-up, following the newest line unless the user scrolled back;
+// addresses can be underlined, the text copied as plain text and every line appended to a file.
+#include "controls/ConsoleLines.h"
+#include "controls/ConsoleLogFile.h"
+#include "controls/ConsoleText.h"
+#include "controls/ConsoleWrap.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QList>
+#include <QPixmap>
+
+#include <memory>
+
+class TcXConsole : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr std::uint32_t NoColor = console::kNoColor;
+
+    explicit TcXConsole(QWidget* parent = nullptr);
+    ~TcXConsole() override;
+
+    // Adds one line in a text colour (0xBBGGRR, or NoColor for the font's colour) with normal
+    // style, no background and no icon. Raises console::TConsoleLogError when LogKeep is on
+    // and the log file cannot be written (the line is then not added).
+    void AddLine(const QString& text, std::uint32_t color);
+    void AddLine(const QString& text, const QColor& color) { AddLine(text, console::ColorRef(color)); }
+    // The steps AddLine is made of: segments of one line, each with its own codes, then the end.
+    void AppendSegment(const QString& text, int imageIndex, std::uint32_t background, std::uint32_t color, int style);
+    void EndLine();
+
+    void Clear();
+    void CopyToClipboard() const;
+    // Every line without codes, each followed by CR LF (what CopyToClipboard puts there).
+    QString PlainText() const;
+
+    // ---- properties ----
+    int Count() const { return m_lines.Count(); }
+    const console::TTextPack& Line(int index) const { return m_lines.Line(index); }
+    int MaxLines() const { return m_lines.MaxLines(); }
+    void SetMaxLines(int value) { m_lines.SetMaxLines(value); }
+    int MaxRemove() const { return m_lines.MaxRemove(); }
+    void SetMaxRemove(int value) { m_lines.SetMaxRemove(value); }
+    bool ScrollOnAdd = true;
+    bool LogKeep = false;
+    bool URLRecognize = true;
+    bool Monochrome() const { return m_monochrome; }
+    void SetMonochrome(bool on);
+    std::uint32_t URLColor = 0xFF0000; // blue
+    QString LogFileName() const { return m_logFileName; }
+    void SetLogFileName(const QString& name);
+    QColor Color() const { return m_color; }
+    void SetColor(const QColor& color);
+    void SetBorder(bool single);
+    // Icons shown at the start of lines whose image index selects one.
+    void SetImages(QList<QPixmap> images);
+
+    // ---- view state ----
+    int RowHeight() const { return m_wrap->RowHeight(); }
+    std::int64_t TotalHeight() const { return m_lines.TotalHeight(); }
+    std::int64_t ScrollPosition() const { return m_lines.ScrollPosition(); }
+    void ScrollTo(std::int64_t position);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    console::TTextPack Wrapped(QString text, int imageIndex) const;
+    void WrapLine(console::TTextPack& line) const;
+    int ImageWidth() const;
+    int ImageHeight() const;
+    void RewrapAll();
+    void UpdateScrollBar();
+    void DrawLine(QPainter& painter, const console::TTextPack& line, int top) const;
+
+    console::TLines m_lines;
+    std::unique_ptr<console::TWrapThread> m_wrap;
+    QString m_building; // the line being built, empty when none
+    int m_buildingImage = -1;
+    bool m_hasBuilding = false;
+    QString m_logFileName;
+    QColor m_color;
+    QColor m_textColor;
+    bool m_monochrome = false;
+    QList<QPixmap> m_images;
+    QPixmap m_image; // the off-screen picture of the view
+    int m_wrapWidth = 0;
+    bool m_settingScrollBar = false;
+};

@@ -1,0 +1,330 @@
+#include "controls/corvview.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QMimeData>
+#include <QStackedLayout>
+#include <QTreeView>
+#include <QUrl>
+
+QStringList DroppedLocalFiles(const QMimeData& mime)
+{
+    QStringList files;
+    if (!mime.hasUrls())
+        return files;
+    for (const QUrl& url : mime.urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            files.append(url.toLocalFile());
+    return files;
+}
+
+TCorvListView::TCorvListView(QWidget* parent)
+    : QWidget(parent)
+    , m_model(new TCorvListModel(this))
+    , m_selection(new QItemSelectionModel(m_model, this))
+    , m_stack(new QStackedLayout(this))
+    , m_details(new QTreeView(this))
+    , m_icons(new QListView(this))
+{
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_details);
+    m_stack->addWidget(m_icons);
+
+    m_details->setRootIsDecorated(false);
+    m_details->setUniformRowHeights(true);
+    m_details->setItemsExpandable(false);
+    m_details->setAllColumnsShowFocus(true);
+    m_details->setSortingEnabled(false);
+    m_details->header()->setSectionsClickable(true);
+    m_details->header()->setStretchLastSection(false);
+    connect(m_details->header(), &QHeaderView::sectionClicked, this, [this](int column) { HeaderClick(column); });
+    connect(m_details->header(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { m_model->SetColumnWidth(column, width); });
+
+    m_icons->setUniformItemSizes(true);
+    m_icons->setMovement(QListView::Static);
+    m_icons->setResizeMode(QListView::Adjust);
+    m_icons->setWrapping(true);
+    m_icons->setLayoutMode(QListView::Batched);
+
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_details), static_cast<QAbstractItemView*>(m_icons)})
+        ConfigureView(view);
+
+    connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this] {
+        if (OnSelectionChange)
+            OnSelectionChange(*this);
+    });
+    // Drops reach the control itself: the views only start drags.
+    setAcceptDrops(true);
+    SetMultiSelect(false);
+    m_style = vsIcon; // differs from the style set next, so the views are attached
+    SetViewStyle(vsReport);
+}
+
+TCorvListView::~TCorvListView() = default;
+
+void TCorvListView::ConfigureView(QAbstractItemView* view)
+{
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setDragDropMode(QAbstractItemView::DragOnly);
+    view->setAcceptDrops(false);
+    view->viewport()->setAcceptDrops(false);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (OnDblClick)
+            OnDblClick(*this, index.row());
+    });
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
+        if (OnContextMenu)
+            OnContextMenu(*this, view->viewport()->mapToGlobal(pos));
+    });
+}
+
+QAbstractItemView* TCorvListView::ActiveView() const
+{
+    return m_style == vsReport ? static_cast<QAbstractItemView*>(m_details) : static_cast<QAbstractItemView*>(m_icons);
+}
+
+// ---- columns ----
+
+void TCorvListView::AddColumn(const QString& caption, int width, Qt::Alignment alignment)
+{
+    m_model->AddColumn({caption, width, alignment});
+    m_details->setColumnWidth(int(m_model->Columns().size()) - 1, width);
+}
+
+int TCorvListView::ColumnWidth(int column) const
+{
+    if (column < 0 || column >= int(m_model->Columns().size()))
+        return 0;
+    return m_model->Columns()[column].Width;
+}
+
+void TCorvListView::SetColumnWidth(int column, int width)
+{
+    m_model->SetColumnWidth(column, width);
+    if (m_details->model() == m_model)
+        m_details->setColumnWidth(column, width);
+}
+
+// ---- appearance ----
+
+void TCorvListView::SetViewStyle(TViewStyle style)
+{
+    if (style == m_style)
+        return;
+    const bool wasReport = m_style == vsReport;
+    m_style = style;
+    const bool report = style == vsReport;
+    // Only the visible view is attached to the rows: a hidden one would lay out every row
+    // again after each fill and sort.
+    if (report != wasReport || m_details->model() != m_model) {
+        QAbstractItemView* from = report ? static_cast<QAbstractItemView*>(m_icons) : m_details;
+        QAbstractItemView* to = ActiveView();
+        from->setModel(nullptr);
+        to->setModel(m_model);
+        to->setSelectionModel(m_selection);
+        if (report)
+            for (int c = 0; c < int(m_model->Columns().size()); ++c)
+                m_details->setColumnWidth(c, m_model->Columns()[c].Width);
+        m_stack->setCurrentWidget(to);
+    }
+    m_model->SetShowLargeIcons(style == vsIcon);
+    if (!report)
+        ApplyListMode();
+}
+
+void TCorvListView::ApplyListMode()
+{
+    const int rowHeight = std::max(fontMetrics().height(), 16) + 4;
+    switch (m_style) {
+    case vsIcon:
+        m_icons->setViewMode(QListView::IconMode);
+        m_icons->setFlow(QListView::LeftToRight);
+        m_icons->setIconSize(QSize(32, 32));
+        m_icons->setGridSize(QSize(96, 40 + 2 * fontMetrics().height()));
+        m_icons->setWordWrap(true);
+        break;
+    case vsSmallIcon:
+    case vsList:
+        m_icons->setViewMode(QListView::ListMode);
+        m_icons->setFlow(m_style == vsList ? QListView::TopToBottom : QListView::LeftToRight);
+        m_icons->setIconSize(QSize(16, 16));
+        m_icons->setGridSize(QSize(200, rowHeight));
+        m_icons->setWordWrap(false);
+        break;
+    case vsReport:
+        break;
+    }
+    m_icons->setMovement(QListView::Static);
+    m_icons->setWrapping(true);
+    m_icons->setResizeMode(QListView::Adjust);
+}
+
+void TCorvListView::SetMultiSelect(bool on)
+{
+    const auto mode = on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection;
+    m_details->setSelectionMode(mode);
+    m_icons->setSelectionMode(mode);
+}
+
+void TCorvListView::SetShowColumnHeaders(bool on) { m_details->setHeaderHidden(!on); }
+
+void TCorvListView::SetTag(int tag)
+{
+    m_tag = tag;
+    m_model->SetDragTag(tag);
+}
+
+// ---- selection ----
+
+std::vector<int> TCorvListView::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_selection->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int TCorvListView::SelectedCount() const { return int(m_selection->selectedRows().size()); }
+
+void TCorvListView::SetSelected(int row, bool selected)
+{
+    if (row < 0 || row >= RowCount())
+        return;
+    m_selection->select(m_model->index(row, 0), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                                                   | QItemSelectionModel::Rows);
+}
+
+void TCorvListView::SelectAll()
+{
+    if (RowCount() == 0)
+        return;
+    const QItemSelection all(m_model->index(0, 0), m_model->index(RowCount() - 1, m_model->columnCount() - 1));
+    m_selection->select(all, QItemSelectionModel::Select);
+}
+
+void TCorvListView::ClearSelection() { m_selection->clearSelection(); }
+
+int TCorvListView::CurrentRow() const
+{
+    const QModelIndex current = m_selection->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TCorvListView::SetCurrentRow(int row)
+{
+    if (row < 0 || row >= RowCount())
+        m_selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    else
+        m_selection->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
+int TCorvListView::RowAt(const QPoint& point) const
+{
+    QAbstractItemView* view = ActiveView();
+    const QModelIndex index = view->indexAt(view->viewport()->mapFrom(this, point));
+    return index.isValid() ? index.row() : -1;
+}
+
+// ---- sorting ----
+
+void TCorvListView::SortBy(int column, bool forward, bool mixed)
+{
+    m_sortMixed = mixed;
+    m_model->SortBy(column, forward, mixed);
+}
+
+void TCorvListView::Resort()
+{
+    if (AutoSort)
+        SortBy(m_sortColumn, m_sortForward, m_sortMixed);
+}
+
+void TCorvListView::SortByExtension(bool ascending) { m_model->SortByExtension(ascending); }
+
+void TCorvListView::HeaderClick(int column)
+{
+    if (!AutoSort)
+        return;
+    m_sortForward = column == m_sortColumn ? !m_sortForward : true;
+    m_sortColumn = column;
+    Resort();
+    if (OnAfterSort)
+        OnAfterSort(*this);
+}
+
+void TCorvListView::AutoSizeColumns()
+{
+    if (m_details->model() != m_model)
+        return;
+    for (int c = 0; c < int(m_model->Columns().size()); ++c) {
+        m_details->resizeColumnToContents(c);
+        m_model->SetColumnWidth(c, m_details->columnWidth(c));
+    }
+}
+
+// ---- drops ----
+
+bool TCorvListView::AcceptsDrag(const QMimeData* mime, const QPoint& point)
+{
+    if (!mime)
+        return false;
+    if (mime->hasFormat(QString::fromLatin1(kRowDragMimeType))) {
+        if (!OnDragOver)
+            return false;
+        const auto drag = DecodeRowDrag(mime->data(QString::fromLatin1(kRowDragMimeType)));
+        return drag && OnDragOver(*this, *drag, point.x(), point.y());
+    }
+    return m_acceptFiles && mime->hasUrls() && !DroppedLocalFiles(*mime).isEmpty();
+}
+
+void TCorvListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (AcceptsDrag(event->mimeData(), event->position().toPoint()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TCorvListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (AcceptsDrag(event->mimeData(), event->position().toPoint()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TCorvListView::dropEvent(QDropEvent* event)
+{
+    const QMimeData* mime = event->mimeData();
+    const QPoint point = event->position().toPoint();
+    if (mime && mime->hasFormat(QString::fromLatin1(kRowDragMimeType))) {
+        const auto drag = DecodeRowDrag(mime->data(QString::fromLatin1(kRowDragMimeType)));
+        if (!drag || !OnDragDrop) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        OnDragDrop(*this, *drag, point.x(), point.y());
+        return;
+    }
+    if (!m_acceptFiles || !mime) {
+        event->ignore();
+        return;
+    }
+    const QStringList files = DroppedLocalFiles(*mime);
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (OnFileDrop)
+        OnFileDrop(*this, files, point.x(), point.y());
+}

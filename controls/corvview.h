@@ -1,0 +1,120 @@
+#pragma once
+// TCorvListView: the list in which the program shows files (both panes, the queue, the server
+// browser, small lists of dialogs). A row model it owns shown in one of four view styles, with
+// sorting by the program's own rules, re-sorting on header clicks, sorting by extension, files
+// dropped from the desktop's file manager, and drags of its rows carrying the list's tag.
+#include "controls/ListViewModel.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractItemView;
+class QItemSelectionModel;
+class QListView;
+class QStackedLayout;
+class QTreeView;
+
+enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+
+class TCorvListView : public QWidget {
+    Q_OBJECT
+public:
+    using TNotifyEvent = std::function<void(TCorvListView& sender)>;
+    // Local paths of the dropped files, in the order the drop listed them, and the drop point
+    // in the control's coordinates.
+    using TFileDropEvent = std::function<void(TCorvListView& sender, const QStringList& files, int x, int y)>;
+    // Rows dragged from a list of this program (or this one) over or onto the control.
+    using TRowDragOverEvent = std::function<bool(TCorvListView& sender, const TRowDrag& drag, int x, int y)>;
+    using TRowDropEvent = std::function<void(TCorvListView& sender, const TRowDrag& drag, int x, int y)>;
+    using TRowEvent = std::function<void(TCorvListView& sender, int row)>;
+    using TPointEvent = std::function<void(TCorvListView& sender, const QPoint& globalPos)>;
+
+    explicit TCorvListView(QWidget* parent = nullptr);
+    ~TCorvListView() override;
+
+    // ---- rows and columns (see TCorvListModel) ----
+    TCorvListModel& Model() { return *m_model; }
+    const TCorvListModel& Model() const { return *m_model; }
+    int RowCount() const { return m_model->RowCount(); }
+    void AddColumn(const QString& caption, int width, Qt::Alignment alignment = Qt::AlignLeft);
+    int ColumnWidth(int column) const;
+    void SetColumnWidth(int column, int width);
+    void BeginUpdate() { m_model->BeginUpdate(); }
+    void EndUpdate() { m_model->EndUpdate(); }
+
+    // ---- appearance and behaviour ----
+    TViewStyle ViewStyle() const { return m_style; }
+    void SetViewStyle(TViewStyle style);
+    void SetMultiSelect(bool on);
+    void SetShowColumnHeaders(bool on);
+    void SetImageLists(QList<QIcon> large, QList<QIcon> small) { m_model->SetImageLists(std::move(large), std::move(small)); }
+    int Tag() const { return m_tag; }
+    void SetTag(int tag);
+    // The view that shows the rows in the current style (for menus, fonts and focus).
+    QAbstractItemView* ActiveView() const;
+    QTreeView* DetailsView() const { return m_details; }
+
+    // ---- selection (display positions) ----
+    std::vector<int> SelectedRows() const;
+    int SelectedCount() const;
+    void SetSelected(int row, bool selected);
+    void SelectAll();
+    void ClearSelection();
+    int CurrentRow() const;
+    void SetCurrentRow(int row);
+    // The row under a point in the control's coordinates, or -1.
+    int RowAt(const QPoint& point) const;
+
+    // ---- sorting ----
+    bool AutoSort = false;
+    void SortBy(int column, bool forward, bool mixed);
+    void Resort();
+    void SortByExtension(bool ascending);
+    // What a click on the header of `column` does.
+    void HeaderClick(int column);
+    int SortColumn() const { return m_sortColumn; }
+    bool SortForward() const { return m_sortForward; }
+    bool SortMixed() const { return m_sortMixed; }
+
+    void AutoSizeColumns();
+
+    // ---- files from the desktop ----
+    bool AcceptFiles() const { return m_acceptFiles; }
+    void SetAcceptFiles(bool accept) { m_acceptFiles = accept; }
+
+    // ---- events (unset ones are skipped) ----
+    TNotifyEvent OnAfterSort;
+    TFileDropEvent OnFileDrop;
+    TRowDragOverEvent OnDragOver;
+    TRowDropEvent OnDragDrop;
+    TRowEvent OnDblClick;
+    TNotifyEvent OnSelectionChange;
+    TPointEvent OnContextMenu;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool AcceptsDrag(const QMimeData* mime, const QPoint& point);
+    void ConfigureView(QAbstractItemView* view);
+    void ApplyListMode();
+
+    TCorvListModel* m_model;
+    QItemSelectionModel* m_selection;
+    QStackedLayout* m_stack;
+    QTreeView* m_details;
+    QListView* m_icons;
+    TViewStyle m_style = vsReport;
+    int m_tag = 0;
+    int m_sortColumn = -1;
+    bool m_sortForward = true;
+    bool m_sortMixed = false;
+    bool m_acceptFiles = false;
+};
+
+// The local paths named by a drop of files (text/uri-list), in the order listed; addresses
+// that are not local files are left out.
+QStringList DroppedLocalFiles(const QMimeData& mime);
