@@ -157,9 +157,7 @@ void TStarSocket::UpdateNotifiers()
         WriteNotifier_->setEnabled(false);
         return;
     }
-    // While a read notice is being handled its own notifier stays off: the line reader processes
-    // events, and the same socket must not be read again underneath it.
-    const bool WantRead = ReadArmed_ && (Listening_ || ReadOpen_) && InReadNotice_ == 0;
+    const bool WantRead = ReadArmed_ && (Listening_ || ReadOpen_);
     const bool WantWrite = Connecting_
         || (Connected && !Listening_ && !ConnectFailed_ && (WriteWatched_ || WriteWanted_));
     ReadNotifier_->setEnabled(WantRead);
@@ -585,18 +583,28 @@ void TStarSocket::ReadReady()
 {
     if (Handle == -1)
         return;
+    if (InReadNotice_ > 0) {
+        // Re-entered through event processing inside the running notice (the line reader processes
+        // events): the same socket is not read underneath it; that notice re-arms when it ends.
+        ReadNotifier_->setEnabled(false);
+        return;
+    }
     const QPointer<TStarSocket> Alive(this);
     const quint64 Serial = Serial_;
-    ReadArmed_ = false; // one notice until somebody reads again
-    ReadNotifier_->setEnabled(false);
+    // One notice until somebody reads again. The notifier itself stays on while handlers keep
+    // reading (no toggling per block); UpdateNotifiers below turns it off when nobody read.
+    ReadArmed_ = false;
     StopTimer();
     if (Listening_) {
+        ReadNotifier_->setEnabled(false);
         LastError = 0;
         Raise(OnAccept, this); // Accept re-arms
         return;
     }
-    if (!ReadOpen_)
+    if (!ReadOpen_) {
+        UpdateNotifiers();
         return;
+    }
     LastError = 0;
     ++InReadNotice_;
     if (ReceiveMode == 0)
