@@ -1,0 +1,269 @@
+#pragma once
+// TFtp: the FTP client component. The inherited TStarSocket is the control connection; three
+// owned TStarSocket objects carry the data connections (ListenSocket and DataSocket in active
+// mode, PassiveSocket in passive mode).
+//
+// Use: set the properties, call one operation, wait for its ending event (OnLoggedIn,
+// OnDirectoryChanged, OnListingDone, OnFileReceived, OnFileStored, ..., or OnFtpError followed
+// by OnFtpQuit), then call the next one. Events are plain std::function members; an unset event
+// is skipped. A handler may delete the component: the engine checks after every event.
+//
+// Files: FtpLogin.cpp (attempts, reply reading, login), FtpDataConnection.cpp (PASV/PORT, the
+// data side of transfers), FtpOperations.cpp (the public operations), SessionLog.cpp.
+#include "ftp/FtpCodes.h"
+#include "ftp/FtpReply.h"
+#include "ftp/FtpReplyStates.h"
+#include "ftp/FtpTypes.h"
+#include "net/StarSocket.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+class TFtp : public TStarSocket {
+public:
+    using TInfoEvent = std::function<void(TFtp* sender, int info, const QString& addinfo)>;
+    using TErrorEvent = std::function<void(TFtp* sender, int error, const QString& addinfo)>;
+    using TNotifyEvent = std::function<void(TFtp* sender)>;
+
+    explicit TFtp(QObject* owner = nullptr);
+    ~TFtp() override;
+
+    // ---- Published properties (FtpServer, FtpPort and TimeOutConnect are inherited) ----
+    QString UserName, UserPassword, UserAccount;
+    QString InitialDirectory;       // entered at login; afterwards the current remote directory
+    QString LastDirectory;          // read-only: the directory of the last ChangeDir
+    QString LocalFile, RemoteFile;  // the files of the next Download or Upload
+    qint64 ResumePos = 0;           // set by Download(true); set by the caller before an appending Upload
+    TTransferType TransferMode = BinaryTransfer;
+    bool UsePasv = false;           // forced on by fwSocks
+    bool ShowHiddenFiles = false;   // "LIST -al"; switched off when the server refuses it
+    TFTPServerType ServerType = ftpstDefault;
+    bool ServerDetect = false;
+    TFirewallType FirewallType = fwNone;
+    QString ProxyHost, ProxyUser, ProxyPass;
+    int ProxyPort = 0;
+    QString SocksHost;              // the real server behind a proxy or firewall
+    int SocksPort = 0;
+    QStringList NoProxyHost;
+    int Retry = 0;                  // total number of connection attempts (0 and 1: one)
+    int RetryDelay = 0;             // seconds between attempts
+    bool LogSession = false;
+    QString LogFile;
+    const QString Version = QStringLiteral("TFtp 2.1.0");
+    bool Success = false;           // read-only: outcome of the last operation
+    QString LocalHost;              // read-only: local address of the control connection
+
+    // ---- Events ----
+    TInfoEvent OnFtpInfo;
+    TErrorEvent OnFtpError;
+    TNotifyEvent OnFtpReady, OnLoggedIn, OnDirectoryChanged, OnDirectoryCreated, OnDirectoryDeleted,
+        OnFileDeleted, OnFileReceived, OnFileStored, OnListingDone, OnFileRenamed, OnRawCommand,
+        OnFtpQuit, OnFileCHMOD;
+
+    // ---- Public fields users read ----
+    bool SessionConnected = false;  // the control connection is up
+    qint64 BytesTransferred = 0;    // progress of the current data connection
+    qint64 ElapsedMs = 0;
+    QStringList Listing;            // raw lines of the last listing
+    QString SystemText;             // upper-cased SYST reply
+    int ReplyState = rsNone;        // the awaited reply (TReplyState)
+    bool Busy = false;              // a command sequence is running
+    int ErrorCode = 0;              // error code of the last failure
+    bool LoggedIn = false;
+
+    // How long the engine waits for the final reply after a 426 before it ends the transfer with
+    // error 13 (a server that drops the data connection may send nothing more).
+    int FinalReplyWaitMs = 10000;
+
+    // ---- Operations ----
+    void Connect();
+    void Quit();
+    void Close() override;
+    void Quote(const QString& command);
+    void ChangeDir(const QString& dir);
+    void ChangeDirUp();
+    void MakeDir(const QString& dir);
+    void RemoveDir(const QString& dir);
+    void DeleteFile(const QString& file);
+    void RenameFile(const QString& oldName, const QString& newName);
+    void Chmod(const QString& file, const QString& mode);
+    void List();
+    void Download(bool resume);
+    void Upload();
+    void Abort();
+    void AbortTransfer();
+    bool IsNoProxyHost(const QString& host);
+    static qint64 LocalFileSize(const QString& fileName);
+
+protected:
+    void HostResolved() override;
+
+private:
+    friend class TFtpTestAccess;
+
+    // Which ending event the next completion raises.
+    enum TPendingOperation : int {
+        poNone = 0, poLoggedIn, poDirectoryChanged, poDirectoryCreated, poDirectoryDeleted,
+        poFileDeleted, poFileReceived, poFileStored, poListingDone, poFileRenamed,
+    };
+
+    // ---- Events (each returns false when the handler deleted the component) ----
+    bool Info(int info, const QString& addinfo = QString());
+    bool Notify(const TNotifyEvent& event);
+    bool RaiseError(int code, const QString& addinfo);
+    bool Note(const QString& text);
+
+    // ---- Line layer: the control connection (FtpLogin.cpp) ----
+    void StartAttempt();
+    void ControlConnected();
+    void ControlClosed();
+    void ControlTimedOut();
+    void LoginTimedOut();
+    void ControlLine(const QByteArray& line);
+    void SendSocksRequest(const QString& address);
+    void ReadSocksReply();
+    bool SendCommand(const QString& line, int nextState);
+    bool WriteCommand(const QString& line);
+    bool WriteRaw(const QByteArray& bytes, bool urgent);
+    bool FlushOutbox();
+    void RefuseCommand(int nextState);
+    void SetState(int state, const QByteArray& reason = QByteArray());
+
+    // ---- Reply state machine (FtpLogin.cpp) ----
+    void DispatchReply(const QByteArray& line);
+    void Fail();
+    QString UserCommand() const;
+    void OnGreetingReply(const QByteArray& line);
+    void OnUserReply(const QByteArray& line);
+    void OnPassReply(const QByteArray& line);
+    void OnAcctReply(const QByteArray& line);
+    void OnSystReply(const QByteArray& line);
+    void OnRest100Reply(const QByteArray& line);
+    void EnterInitialDirectory();
+    void OnLoginCwdReply(const QByteArray& line);
+    void OnPwdReply(const QByteArray& line);
+    void OnRnfrReply(const QByteArray& line);
+    void OnRntoReply(const QByteArray& line);
+    void OnMkdRmdReply(const QByteArray& line);
+    void OnDeleReply(const QByteArray& line);
+    void OnQuitReply(const QByteArray& line);
+    void OnChmodReply(const QByteArray& line);
+    void OnRawReply(const QByteArray& line);
+
+    // ---- Data connection (FtpDataConnection.cpp) ----
+    TStarSocket* ModeSocket() const;
+    void CloseDataSockets();
+    void BeginDataConnection();
+    void UpdateElapsed(qint64 extra = 0);
+    QString OpenListener(TStarSocket::TNotifyEvent acceptStep);
+    bool AcceptData();
+    std::optional<TPasvTarget> UsablePasvTarget(const QByteArray& line);
+    void PreparePassive(const TPasvTarget& target, std::uint8_t mode, TStarSocket::TNotifyEvent onData,
+                        TStarSocket::TNotifyEvent onClose, std::function<void()> ready);
+    void ConnectPassive();
+    void PassiveConnected();
+    void PassiveSocksReply();
+    void DataSideDone();
+    void ReplySideDone();
+    void EndTransfer(int error, const QString& addinfo);
+    void ArmFinalReplyWait();
+    void FinalReplyMissing();
+    void FinalReply426();
+    void TransferRefused();
+    QString ListCommand() const;
+    void ListingLine(const QByteArray& line);
+    void ListingDone();
+    void OnListTypeReply(const QByteArray& line);
+    void OnListPortReply(const QByteArray& line);
+    void OnListPasvReply(const QByteArray& line);
+    void OnListReply(const QByteArray& line);
+    void DownloadStep();
+    void LocalWriteFailure();
+    void FileDone();
+    void SetUpDownloadSocket(TStarSocket* socket);
+    void RestRefused();
+    void OnRetrTypeReply(const QByteArray& line);
+    void OnRetrPortReply(const QByteArray& line);
+    void OnRetrRestActiveReply(const QByteArray& line);
+    void OnRetrPasvReply(const QByteArray& line);
+    void OnRetrRestPassiveReply(const QByteArray& line);
+    void OnRetrReply(const QByteArray& line);
+    QString StoreCommand() const;
+    void OnStorTypeReply(const QByteArray& line);
+    void OnStorPortReply(const QByteArray& line);
+    void OnStorPasvReply(const QByteArray& line);
+    void OnStorReply(const QByteArray& line);
+    void StartUpload(TStarSocket* socket);
+    void StopUpload();
+    void UploadStep(TStarSocket* socket);
+    void UploadFinished();
+
+    // ---- Operations (FtpOperations.cpp) ----
+    bool OperationCheck();
+    QString TypeCommand() const;
+
+    // ---- Completion, errors, the end of a session (FtpLogin.cpp) ----
+    void PostCompletion();
+    void Completion();
+    void PostQuit();
+    void QuitMessage();
+    void ReportError(int code, const QString& addinfo = QStringLiteral("Error"));
+    bool CheckError();
+    void FatalError(int code, const QString& addinfo = QString());
+    void RetryOrFail(bool sendQuit);
+    void RetryTimerFired();
+    void FreeStream();
+
+    // ---- Session log (SessionLog.cpp) ----
+    void OpenLog();
+    void CloseLog();
+    void LogLine(const QString& line);
+
+public:
+    // Owned data sockets.
+    TStarSocket* ListenSocket = nullptr;
+    TStarSocket* DataSocket = nullptr;
+    TStarSocket* PassiveSocket = nullptr;
+
+private:
+    bool InMessage = false;
+    bool LogOpen = false;
+    QFile LogText;
+    int PendingOperation = poNone;
+    bool DataDone = false;
+    bool ReplyDone = false;
+    bool TransferActive = false;
+    int AttemptCount = 0;
+    QTimer* RetryTimer = nullptr;
+    QTimer* LoginTimer = nullptr;       // bounds each wait for a reply line during the login
+    QTimer* FinalReplyTimer = nullptr;  // bounds the wait after a 426
+    QString RenameTo;
+    QString SocksTargetAddress;
+    int SocksTargetPort = 0;
+    QString ServerAddress;          // the FTP server's own address: data connections go there only
+    QByteArray Outbox;              // control bytes the socket could not take yet
+    QByteArray SocksReply;          // the proxy's reply, gathered until its 8 bytes are in
+    bool AwaitingSocksReply = false;
+    std::uint8_t SavedMode = 0;     // the passive socket's set-up while its SOCKS reply is read
+    TStarSocket::TNotifyEvent SavedOnData, SavedOnClose;
+    std::function<void()> DataReady; // what starts once a passive data connection is usable
+    bool LocalWriteFailed = false;
+    bool DownloadStreamSet = false;
+    qint64 DownloadStartPos = 0;
+    quint64 Generation = 0;         // bumped by Close: drops completions posted before it
+    QElapsedTimer StartTick;
+    // Upload: the local file and the block read from it that the socket has not taken yet.
+    std::unique_ptr<QFile> UploadFile;
+    QByteArray UploadChunk;
+    qsizetype UploadChunkSent = 0;
+    bool Uploading = false;
+    bool UploadAccepted = false;
+};

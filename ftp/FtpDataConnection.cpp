@@ -1,0 +1,739 @@
+// Data connections: PORT and PASV set-up, SOCKS on passive connections, the data side of
+// listings, downloads and uploads, and the two-sided completion of a transfer.
+#include "ftp/Ftp.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+Q_DECLARE_LOGGING_CATEGORY(lcFtp)
+
+namespace {
+// An upload sends at most this many blocks per write notice, so that a fast peer cannot keep
+// the event loop from other work.
+constexpr int kUploadBlocksPerNotice = 16;
+constexpr int kSocksDataTimeOutSeconds = 30;
+} // namespace
+
+TStarSocket* TFtp::ModeSocket() const
+{
+    return UsePasv ? PassiveSocket : DataSocket;
+}
+
+void TFtp::CloseDataSockets()
+{
+    DataSocket->WatchWrite(false);
+    PassiveSocket->WatchWrite(false);
+    DataSocket->Close();
+    ListenSocket->Close();
+    PassiveSocket->Close();
+    TransferActive = false;
+}
+
+bool TFtp::Note(const QString& text)
+{
+    LogLine(text);
+    return Info(ftpInfoNote, text);
+}
+
+void TFtp::BeginDataConnection()
+{
+    BytesTransferred = 0;
+    Success = true;
+    StartTick.start();
+    ElapsedMs = 0;
+    TransferActive = true;
+    Aborted = false;
+}
+
+void TFtp::UpdateElapsed(qint64 extra)
+{
+    ElapsedMs = StartTick.isValid() ? StartTick.elapsed() + extra : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Active mode
+
+// Opens the listener on the control connection's local address (port chosen by the system) and
+// returns the PORT command, or an empty text after a fatal error. The listener's accept step is
+// armed here, before PORT goes out: some servers connect as soon as they read PORT.
+QString TFtp::OpenListener(TStarSocket::TNotifyEvent acceptStep)
+{
+    ListenSocket->Close();
+    DataSocket->Close();
+    ListenSocket->CreateSocket();
+    ListenSocket->SetAddress(LocalAddressText());
+    ListenSocket->SetPort(0);
+    ListenSocket->OnAccept = std::move(acceptStep);
+    if (ListenSocket->LastError == 0)
+        ListenSocket->Listen();
+    if (ListenSocket->LastError != 0 || ListenSocket->Handle == -1) {
+        LastError = ListenSocket->LastError;
+        FatalError(ftpErrDataConnection);
+        return {};
+    }
+    return QStringLiteral("PORT ") + PortArgument(ListenSocket->LocalAddressText(), ListenSocket->LocalPort());
+}
+
+// Takes a waiting connection into DataSocket. A connection from any address but the server's
+// is refused and the listener keeps waiting: nobody else may feed or read our data.
+bool TFtp::AcceptData()
+{
+    DataSocket->Close();
+    DataSocket->Accept(ListenSocket);
+    if (DataSocket->LastError != 0 || DataSocket->Handle == -1) {
+        if (!Aborted) {
+            LastError = DataSocket->LastError;
+            FatalError(ftpErrDataConnection);
+        }
+        return false;
+    }
+    const QString peer = DataSocket->AddressTextOf();
+    if (peer != ServerAddress) {
+        DataSocket->Close();
+        Note(QStringLiteral("Refused a data connection from %1: the server is %2").arg(peer, ServerAddress));
+        return false;
+    }
+    BeginDataConnection();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Passive mode
+
+// The address of a 227 reply, held to the server we talk to: a reply naming another host (a
+// server behind NAT, or one that wants to bounce our connection elsewhere) is not followed.
+std::optional<TPasvTarget> TFtp::UsablePasvTarget(const QByteArray& line)
+{
+    std::optional<TPasvTarget> target = ParsePasvReply(line);
+    if (!target)
+        return std::nullopt;
+    if (target->address != ServerAddress) {
+        if (!Note(QStringLiteral("PASV named %1; connecting to the server's address %2 instead")
+                      .arg(target->address, ServerAddress)))
+            return std::nullopt;
+        target->address = ServerAddress;
+    }
+    return target;
+}
+
+void TFtp::PreparePassive(const TPasvTarget& target, std::uint8_t mode, TStarSocket::TNotifyEvent onData,
+                          TStarSocket::TNotifyEvent onClose, std::function<void()> ready)
+{
+    PassiveSocket->Close();
+    PassiveSocket->WatchWrite(false);
+    PassiveSocket->CreateSocket();
+    if (FirewallType == fwSocks) {
+        SocksTargetAddress = target.address;
+        SocksTargetPort = target.port;
+        PassiveSocket->SetAddress(AddressText);
+        PassiveSocket->SetPort(FtpPort);
+    } else {
+        PassiveSocket->SetAddress(target.address);
+        PassiveSocket->SetPort(target.port);
+    }
+    PassiveSocket->ReceiveMode = mode;
+    PassiveSocket->OnReadLine = nullptr;
+    PassiveSocket->OnDataAvailable = std::move(onData);
+    PassiveSocket->OnClose = std::move(onClose);
+    PassiveSocket->OnWrite = nullptr;
+    PassiveSocket->OnTimeOut = nullptr;
+    DataReady = std::move(ready);
+    PassiveSocket->OnConnect = [this](TStarSocket*) { PassiveConnected(); };
+}
+
+void TFtp::ConnectPassive()
+{
+    PassiveSocket->Connect();
+    if (PassiveSocket->LastError != 0 && PassiveSocket->Handle == -1) {
+        LastError = PassiveSocket->LastError;
+        FatalError(ftpErrDataConnection);
+    }
+}
+
+void TFtp::PassiveConnected()
+{
+    if (PassiveSocket->LastError != 0) {
+        if (Aborted)
+            return;
+        LastError = PassiveSocket->LastError;
+        FatalError(ftpErrDataConnection);
+        return;
+    }
+    if (FirewallType != fwSocks) {
+        BeginDataConnection();
+        if (DataReady)
+            DataReady();
+        return;
+    }
+    // SOCKS 4 CONNECT to the server's data port; the proxy's 8-byte reply comes before the data.
+    const QByteArray request = Socks4ConnectRequest(SocksTargetAddress, quint16(SocksTargetPort));
+    SavedMode = PassiveSocket->ReceiveMode;
+    SavedOnData = PassiveSocket->OnDataAvailable;
+    SavedOnClose = PassiveSocket->OnClose;
+    SocksReply.clear();
+    PassiveSocket->ReceiveMode = 2;
+    PassiveSocket->OnDataAvailable = [this](TStarSocket*) { PassiveSocksReply(); };
+    PassiveSocket->OnClose = [this](TStarSocket*) {
+        FatalError(ftpErrDataConnection, QStringLiteral("SOCKS proxy closed the data connection"));
+    };
+    PassiveSocket->OnTimeOut = [this](TStarSocket*) {
+        FatalError(ftpErrDataConnection, QStringLiteral("SOCKS proxy did not answer on the data connection"));
+    };
+    PassiveSocket->StartTimeOut(kSocksDataTimeOutSeconds);
+    if (PassiveSocket->Send(request) != request.size()) {
+        LastError = PassiveSocket->LastError;
+        FatalError(ftpErrDataConnection);
+    }
+}
+
+void TFtp::PassiveSocksReply()
+{
+    char buffer[kSocks4ReplySize];
+    const int got = PassiveSocket->Receive(buffer, kSocks4ReplySize - int(SocksReply.size()));
+    if (got <= 0)
+        return;
+    SocksReply.append(buffer, got);
+    if (SocksReply.size() < kSocks4ReplySize) {
+        PassiveSocket->StartTimeOut(kSocksDataTimeOutSeconds);
+        return;
+    }
+    PassiveSocket->StartTimeOut(0);
+    PassiveSocket->OnTimeOut = nullptr;
+    if (!Socks4Granted(SocksReply)) {
+        FatalError(ftpErrDataConnection,
+                   QStringLiteral("SOCKS proxy refused the data connection (status %1)").arg(uchar(SocksReply.at(1))));
+        return;
+    }
+    PassiveSocket->ReceiveMode = SavedMode;
+    PassiveSocket->OnDataAvailable = SavedOnData;
+    PassiveSocket->OnClose = SavedOnClose;
+    BeginDataConnection();
+    if (DataReady)
+        DataReady();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two-sided completion: the data side and the final reply finish in either order; whichever is
+// second completes the operation.
+
+void TFtp::DataSideDone()
+{
+    if (DataDone)
+        return;
+    DataDone = true;
+    if (ReplyDone)
+        PostCompletion();
+}
+
+void TFtp::ReplySideDone()
+{
+    FinalReplyTimer->stop();
+    SetState(rsNone);
+    if (ReplyDone)
+        return;
+    ReplyDone = true;
+    if (DataDone)
+        PostCompletion();
+}
+
+// Ends a data operation that cannot go on (an unusable PASV reply, no reply after a 426): the
+// caller gets the error and the operation's usual completion with Success false.
+void TFtp::EndTransfer(int error, const QString& addinfo)
+{
+    FinalReplyTimer->stop();
+    CloseDataSockets();
+    SetState(rsNone);
+    ReportError(error, addinfo);
+    PostCompletion();
+}
+
+void TFtp::ArmFinalReplyWait()
+{
+    FinalReplyTimer->start(FinalReplyWaitMs);
+}
+
+void TFtp::FinalReplyMissing()
+{
+    EndTransfer(ftpErrProtocol, QStringLiteral("No reply after 426"));
+}
+
+// A refused transfer command: the data side ends with it.
+void TFtp::TransferRefused()
+{
+    FinalReplyTimer->stop();
+    CloseDataSockets();
+    FreeStream();
+    Success = false;
+    SetState(rsNone);
+    PostCompletion();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listing
+
+QString TFtp::ListCommand() const
+{
+    return ShowHiddenFiles ? QStringLiteral("LIST -al") : QStringLiteral("LIST");
+}
+
+void TFtp::ListingLine(const QByteArray& line)
+{
+    if (line.isEmpty())
+        return;
+    BytesTransferred += line.size();
+    UpdateElapsed(1);
+    if (!Info(ftpInfoProgress))
+        return;
+    const QString text = FromWire(line);
+    Listing.append(text);
+    Info(ftpInfoListingLine, text);
+}
+
+void TFtp::ListingDone()
+{
+    UpdateElapsed();
+    DataSocket->Close();
+    ListenSocket->Close();
+    PassiveSocket->Close();
+    if (!Info(ftpInfoListingReady, QStringLiteral("Listing ready")))
+        return;
+    TransferActive = false;
+    DataSideDone();
+}
+
+void TFtp::OnListTypeReply(const QByteArray& line)
+{
+    DataDone = false;
+    ReplyDone = false;
+    if (ReplyClass(line) != '2') {
+        FatalError(ftpErrProtocol);
+        return;
+    }
+    if (UsePasv) {
+        SendCommand(QStringLiteral("PASV"), rsListPasv);
+        return;
+    }
+    DataSocket->ReceiveMode = 0;
+    DataSocket->OnReadLine = [this](TStarSocket*, const QByteArray& l) { ListingLine(l); };
+    DataSocket->OnClose = [this](TStarSocket*) { ListingDone(); };
+    DataSocket->OnDataAvailable = nullptr;
+    DataSocket->OnWrite = nullptr;
+    const QString port = OpenListener([this](TStarSocket*) { AcceptData(); });
+    if (!port.isEmpty())
+        SendCommand(port, rsListPort);
+}
+
+void TFtp::OnListPortReply(const QByteArray& line)
+{
+    if (ReplyClass(line) != '2') {
+        FatalError(ftpErrProtocol);
+        return;
+    }
+    Listing.clear();
+    SendCommand(ListCommand(), rsListActive);
+}
+
+void TFtp::OnListPasvReply(const QByteArray& line)
+{
+    const std::optional<TPasvTarget> target = UsablePasvTarget(line);
+    if (!target) {
+        EndTransfer(ftpErrProtocol, QStringLiteral("Unusable PASV reply"));
+        return;
+    }
+    PreparePassive(*target, 0, nullptr, [this](TStarSocket*) { ListingDone(); }, nullptr);
+    PassiveSocket->OnReadLine = [this](TStarSocket*, const QByteArray& l) { ListingLine(l); };
+    Listing.clear();
+    if (SendCommand(ListCommand(), rsListPassive))
+        ConnectPassive();
+}
+
+void TFtp::OnListReply(const QByteArray& line)
+{
+    const char replyClass = ReplyClass(line);
+    if (replyClass == '1')
+        return;
+    if (replyClass == '2') {
+        ReplySideDone();
+        return;
+    }
+    if (replyClass == '5' && ShowHiddenFiles) {
+        // Some servers take no options after LIST; ask again without them.
+        ShowHiddenFiles = false;
+        SendCommand(QStringLiteral("LIST"), ReplyState);
+        return;
+    }
+    if (ReplyState == rsListActive) {
+        CloseDataSockets();
+        FatalError(ftpErrProtocol);
+        Success = false;
+        return;
+    }
+    TransferRefused();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Download
+
+void TFtp::DownloadStep()
+{
+    TStarSocket* socket = ModeSocket();
+    if (Aborted) {
+        DataSideDone();
+        return;
+    }
+    const int got = socket->ReceiveToStream();
+    if (got < 0) {
+        LocalWriteFailure();
+        return;
+    }
+    if (got > 0 && socket->LastError == 0) {
+        BytesTransferred += got;
+        UpdateElapsed();
+        Info(ftpInfoProgress);
+    }
+}
+
+// The local file cannot take the data (disk full, quota, a removed medium): the transfer ends
+// here and is reported as failed, never as a short file that looks complete.
+void TFtp::LocalWriteFailure()
+{
+    if (LocalWriteFailed)
+        return;
+    LocalWriteFailed = true;
+    UpdateElapsed();
+    CloseDataSockets();
+    FreeStream();
+    ReportError(ftpErrLocalWrite, QStringLiteral("Cannot write to ") + LocalFile);
+    Success = false;
+    DataSideDone();
+}
+
+void TFtp::FileDone()
+{
+    TStarSocket* socket = ModeSocket();
+    UpdateElapsed();
+    // The close sequence drained the rest of the data into the file; count it from the file.
+    if (socket->ReceiveStream)
+        BytesTransferred = socket->ReceiveStream->pos() - DownloadStartPos;
+    else if (DownloadStreamSet && !LocalWriteFailed) {
+        LocalWriteFailure(); // the drain could not write the last blocks
+        return;
+    }
+    DownloadStreamSet = false;
+    StopUpload();
+    CloseDataSockets();
+    delete DataSocket->ReceiveStream;
+    DataSocket->ReceiveStream = nullptr;
+    delete PassiveSocket->ReceiveStream;
+    PassiveSocket->ReceiveStream = nullptr;
+    DataSideDone();
+}
+
+void TFtp::SetUpDownloadSocket(TStarSocket* socket)
+{
+    socket->ReceiveMode = 1;
+    socket->OnReadLine = nullptr;
+    socket->OnDataAvailable = [this](TStarSocket*) { DownloadStep(); };
+    socket->OnClose = [this](TStarSocket*) { FileDone(); };
+    socket->OnWrite = nullptr;
+}
+
+void TFtp::OnRetrTypeReply(const QByteArray& line)
+{
+    if (ReplyClass(line) != '2') {
+        FatalError(ftpErrProtocol);
+        return;
+    }
+    if (UsePasv) {
+        SendCommand(QStringLiteral("PASV"), rsRetrPasv);
+        return;
+    }
+    SetUpDownloadSocket(DataSocket);
+    const QString port = OpenListener([this](TStarSocket*) { AcceptData(); });
+    if (!port.isEmpty())
+        SendCommand(port, rsRetrPort);
+}
+
+void TFtp::OnRetrPortReply(const QByteArray& line)
+{
+    if (ReplyClass(line) != '2') {
+        FatalError(ftpErrProtocol);
+        return;
+    }
+    if (ResumePos < 1)
+        SendCommand(QStringLiteral("RETR ") + RemoteFile, rsRetrActive);
+    else
+        SendCommand(QStringLiteral("REST ") + QString::number(ResumePos), rsRetrRestActive);
+}
+
+// REST refused: the server would send the file from its start, which must not be appended at
+// ResumePos. The download ends with OnFtpReady and Success false.
+void TFtp::RestRefused()
+{
+    CloseDataSockets();
+    FreeStream();
+    DownloadStreamSet = false;
+    Success = false;
+    Busy = false;
+    PendingOperation = poNone;
+    SetState(rsNone);
+    Notify(OnFtpReady);
+}
+
+void TFtp::OnRetrRestActiveReply(const QByteArray& line)
+{
+    switch (ReplyClass(line)) {
+    case '3':
+        SendCommand(QStringLiteral("RETR ") + RemoteFile, rsRetrActive);
+        return;
+    case '2':
+        // Not a restart marker: nothing was transferred.
+        Success = false;
+        CloseDataSockets();
+        SetState(rsNone);
+        PostCompletion();
+        return;
+    default:
+        RestRefused();
+    }
+}
+
+void TFtp::OnRetrPasvReply(const QByteArray& line)
+{
+    const std::optional<TPasvTarget> target = UsablePasvTarget(line);
+    if (!target) {
+        EndTransfer(ftpErrProtocol, QStringLiteral("Unusable PASV reply"));
+        return;
+    }
+    PreparePassive(*target, 1, [this](TStarSocket*) { DownloadStep(); }, [this](TStarSocket*) { FileDone(); },
+                   nullptr);
+    if (ResumePos < 1) {
+        if (SendCommand(QStringLiteral("RETR ") + RemoteFile, rsRetrPassive))
+            ConnectPassive();
+    } else {
+        SendCommand(QStringLiteral("REST ") + QString::number(ResumePos), rsRetrRestPassive);
+    }
+}
+
+void TFtp::OnRetrRestPassiveReply(const QByteArray& line)
+{
+    if (ReplyClass(line) != '3') {
+        RestRefused();
+        return;
+    }
+    if (SendCommand(QStringLiteral("RETR ") + RemoteFile, rsRetrPassive))
+        ConnectPassive();
+}
+
+void TFtp::OnRetrReply(const QByteArray& line)
+{
+    const char replyClass = ReplyClass(line);
+    if (replyClass == '1') {
+        if (const std::optional<QString> size = AnnouncedSize(line))
+            Info(ftpInfoSize, *size);
+        return;
+    }
+    if (replyClass == '2') {
+        ReplySideDone();
+        return;
+    }
+    if (ReplyCodeIs(line, "426")) {
+        FinalReply426();
+        return;
+    }
+    TransferRefused();
+}
+
+// 426: the transfer was cut. After an abort the server follows it with the reply to ABOR; after
+// our own failure to write nothing follows. Otherwise wait a bounded time for a final reply.
+void TFtp::FinalReply426()
+{
+    Success = false;
+    if (LocalWriteFailed) {
+        ReplySideDone();
+        return;
+    }
+    ArmFinalReplyWait();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Upload
+
+QString TFtp::StoreCommand() const
+{
+    return (ResumePos < 1 ? QStringLiteral("STOR ") : QStringLiteral("APPE ")) + RemoteFile;
+}
+
+void TFtp::OnStorTypeReply(const QByteArray& line)
+{
+    DataDone = false;
+    ReplyDone = false;
+    if (ReplyClass(line) != '2') {
+        FatalError(ftpErrProtocol);
+        return;
+    }
+    if (UsePasv) {
+        SendCommand(QStringLiteral("PASV"), rsStorPasv);
+        return;
+    }
+    UploadAccepted = false;
+    DataSocket->ReceiveMode = 0;
+    DataSocket->OnReadLine = nullptr;
+    DataSocket->OnDataAvailable = nullptr;
+    DataSocket->OnWrite = nullptr;
+    DataSocket->OnClose = [this](TStarSocket*) { FileDone(); };
+    const QString port = OpenListener([this](TStarSocket*) {
+        if (!AcceptData())
+            return;
+        UploadAccepted = true;
+        if (ReplyState == rsStorActive) // STOR is out: the server expects the data now
+            StartUpload(DataSocket);
+    });
+    if (!port.isEmpty())
+        SendCommand(port, rsStorPort);
+}
+
+void TFtp::OnStorPortReply(const QByteArray& line)
+{
+    if (ReplyClass(line) == '5') {
+        FatalError(ftpErrProtocol);
+        Success = false;
+        return;
+    }
+    if (!SendCommand(StoreCommand(), rsStorActive))
+        return;
+    if (UploadAccepted) // a server that connected as soon as it read PORT
+        StartUpload(DataSocket);
+}
+
+void TFtp::OnStorPasvReply(const QByteArray& line)
+{
+    const std::optional<TPasvTarget> target = UsablePasvTarget(line);
+    if (!target) {
+        EndTransfer(ftpErrProtocol, QStringLiteral("Unusable PASV reply"));
+        return;
+    }
+    PreparePassive(*target, 0, nullptr, [this](TStarSocket*) { FileDone(); },
+                   [this] { StartUpload(PassiveSocket); });
+    if (SendCommand(StoreCommand(), rsStorPassive))
+        ConnectPassive();
+}
+
+void TFtp::OnStorReply(const QByteArray& line)
+{
+    const char replyClass = ReplyClass(line);
+    if (replyClass == '1')
+        return;
+    if (replyClass == '2') {
+        ReplySideDone();
+        return;
+    }
+    if (ReplyCodeIs(line, "426")) {
+        FinalReply426();
+        return;
+    }
+    StopUpload();
+    TransferRefused();
+}
+
+// The upload sender: the socket says when it can take data; each notice sends blocks of the
+// local file until the socket would block. Nothing waits and nothing spins.
+void TFtp::StartUpload(TStarSocket* socket)
+{
+    if (Uploading)
+        return;
+    Aborted = false;
+    StartTick.start();
+    ElapsedMs = 0;
+    BytesTransferred = 0;
+    if (!Success)
+        return;
+    Uploading = true;
+    UploadChunk.clear();
+    UploadChunkSent = 0;
+    socket->OnWrite = [this](TStarSocket* s) { UploadStep(s); };
+    socket->WatchWrite(true);
+    UploadStep(socket);
+}
+
+void TFtp::StopUpload()
+{
+    if (!Uploading)
+        return;
+    Uploading = false;
+    DataSocket->WatchWrite(false);
+    PassiveSocket->WatchWrite(false);
+    DataSocket->OnWrite = nullptr;
+    PassiveSocket->OnWrite = nullptr;
+}
+
+void TFtp::UploadStep(TStarSocket* socket)
+{
+    if (!Uploading)
+        return;
+    for (int block = 0; block < kUploadBlocksPerNotice; ++block) {
+        if (Aborted) {
+            StopUpload();
+            return;
+        }
+        if (UploadChunkSent == UploadChunk.size()) {
+            if (!UploadFile) {
+                StopUpload();
+                return;
+            }
+            UploadChunk.resize(kFileBlockSize);
+            const qint64 got = UploadFile->read(UploadChunk.data(), kFileBlockSize);
+            if (got < 0) {
+                StopUpload();
+                UploadFile.reset();
+                CloseDataSockets();
+                ReportError(ftpErrLocalRead);
+                Success = false;
+                DataSideDone();
+                return;
+            }
+            if (got == 0) {
+                UploadFinished();
+                return;
+            }
+            UploadChunk.resize(got);
+            UploadChunkSent = 0;
+            BytesTransferred += got;
+        }
+        const int sent = socket->Send(UploadChunk.constData() + UploadChunkSent,
+                                      int(UploadChunk.size() - UploadChunkSent));
+        if (sent <= 0) {
+            if (socket->LastError != 0) {
+                StopUpload();
+                // In passive mode the failure is ours to report; in active mode the server's
+                // reply tells.
+                if (UsePasv && PassiveSocket->Connected && !Aborted) {
+                    LastError = socket->LastError;
+                    FatalError(ftpErrDataConnection);
+                }
+            }
+            return; // would block: the next write notice continues
+        }
+        UploadChunkSent += sent;
+        if (UploadChunkSent == UploadChunk.size()) {
+            UpdateElapsed();
+            if (!Info(ftpInfoProgress))
+                return;
+        }
+    }
+}
+
+void TFtp::UploadFinished()
+{
+    StopUpload();
+    UploadFile.reset();
+    UploadChunk.clear();
+    // Closing the data connection tells the server that the file is complete (stream mode).
+    DataSocket->Close();
+    ListenSocket->Close();
+    PassiveSocket->Close();
+    TransferActive = false;
+    UpdateElapsed();
+    DataSideDone();
+}

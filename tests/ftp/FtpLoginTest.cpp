@@ -1,0 +1,448 @@
+// The control connection and the login against a scripted server: exact command transcripts,
+// the events raised, and the ways a login fails.
+#include "FtpTestSupport.h"
+#include "ScriptedServer.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+
+namespace {
+
+TScriptStep R(const char* reply)
+{
+    TScriptStep s;
+    s.reply = reply;
+    return s;
+}
+
+// The replies of a plain login up to PWD.
+QList<TScriptStep> LoginSteps(const char* syst = "215 UNIX Type: L8\r\n", const char* rest = "350 Restarting at 100\r\n")
+{
+    return {R("331 Password required\r\n"), R("230 Logged in\r\n"), R(syst), R(rest),
+            R("350 Restarting at 0\r\n"), R("257 \"/home/ftptest\" is the current directory\r\n")};
+}
+
+const QStringList kLoginTranscript{"USER ftptest", "PASS secret", "SYST", "REST 100", "REST 0", "PWD"};
+
+struct TLoginFixture {
+    TScriptedServer server;
+    TFtp ftp;
+    TEventLog log;
+
+    TLoginFixture()
+    {
+        ftp.SetFtpServer(QStringLiteral("127.0.0.1"));
+        ftp.FtpPort = server.Port();
+        ftp.UserName = QStringLiteral("ftptest");
+        ftp.UserPassword = QStringLiteral("secret");
+        ftp.TimeOutConnect = 5;
+        log.Attach(ftp);
+    }
+    bool LoginEnds(int ms = 5000)
+    {
+        ftp.Connect();
+        return WaitUntil([this] { return log.ended || log.Has("info 7 "); }, ms);
+    }
+};
+
+} // namespace
+
+TEST(FtpLogin, PlainLoginSendsTheFullSequenceAndEndsLoggedIn)
+{
+    TLoginFixture f;
+    f.server.steps = LoginSteps();
+    ASSERT_TRUE(f.LoginEnds());
+    EXPECT_EQ(f.server.transcript, kLoginTranscript);
+    EXPECT_TRUE(f.log.Has("LoggedIn"));
+    EXPECT_TRUE(f.log.Has("info 20 ")) << "REST 100 answered 350: the server resumes";
+    EXPECT_TRUE(f.log.Has("info 5 PASS xxxxxx"));
+    EXPECT_FALSE(f.log.lines.join('\n').contains("secret"));
+    EXPECT_EQ(f.ftp.InitialDirectory, QStringLiteral("/home/ftptest"));
+    EXPECT_FALSE(f.ftp.Busy);
+    EXPECT_TRUE(f.ftp.SessionConnected);
+    EXPECT_EQ(f.ftp.LocalHost, QStringLiteral("127.0.0.1"));
+}
+
+TEST(FtpLogin, ThreeLineGreetingRaisesMessageInfosThenSendsUser)
+{
+    TLoginFixture f;
+    f.server.greeting = "220-Welcome\r\nfree text line\r\n220 ready\r\n";
+    f.server.steps = LoginSteps();
+    ASSERT_TRUE(f.LoginEnds());
+    const QStringList messages = f.log.Only({"info 22", "info 23", "info 24", "info 5 USER"});
+    EXPECT_EQ(messages, (QStringList{"info 22 220-Welcome", "info 24 free text line", "info 23 220 ready",
+                                     "info 5 USER ftptest"}));
+}
+
+TEST(FtpLogin, MultiLine230ToPassSendsSystAfterItsLastLine)
+{
+    TLoginFixture f;
+    f.server.steps = LoginSteps();
+    f.server.steps[1] = R("230-Welcome back\r\n230-Second line\r\n230 Logged in\r\n");
+    ASSERT_TRUE(f.LoginEnds());
+    EXPECT_EQ(f.server.transcript, kLoginTranscript);
+    EXPECT_EQ(f.log.Only({"info 22", "info 24", "info 23"}),
+              (QStringList{"info 22 230-Welcome back", "info 24 230-Second line", "info 23 230 Logged in"}));
+    EXPECT_TRUE(f.ftp.LoggedIn);
+}
+
+TEST(FtpLogin, SystReplyChoosesTheServerKindLastMatchWins)
+{
+    const struct {
+        const char* reply;
+        TFTPServerType expected;
+    } rows[] = {
+        {"215 UNIX Type: L8\r\n", ftpstUNIX},
+        {"215 Windows_NT version 4.0\r\n", ftpstWinNT},
+        {"215 Windows_NT version 3.51\r\n", ftpstWinNT},
+        {"215 VMS MultiNet V4.3\r\n", ftpstVmsMultinet},
+        {"215 VMS V5.5\r\n", ftpstVmsUcx},
+        {"215 UNIX emulated by MACOS\r\n", ftpstMacOS},
+        {"215 VM/CMS\r\n", ftpstVM},
+        {"215 VM/VPS\r\n", ftpstVMVPS},
+        {"215 MVS is the operating system\r\n", ftpstMVS},
+        {"215 NetWare system type.\r\n", ftpstWarFTPD}, // "WAR" inside NetWare
+        {"215 ULTRIX\r\n", ftpstULTRIX},                // contains no "UNIX"
+        {"215 Plan 9\r\n", ftpstDefault},
+        {"500 SYST not understood\r\n", ftpstDefault},
+    };
+    for (const auto& row : rows) {
+        TLoginFixture f;
+        f.ftp.ServerDetect = true;
+        f.ftp.ServerType = ftpstUNIX;
+        f.server.steps = LoginSteps(row.reply);
+        ASSERT_TRUE(f.LoginEnds()) << row.reply;
+        EXPECT_EQ(int(f.ftp.ServerType), int(row.expected)) << row.reply;
+    }
+}
+
+TEST(FtpLogin, ServerDetectOffKeepsTheCallersKindUnlessSystIsRefused)
+{
+    TLoginFixture f;
+    f.ftp.ServerType = ftpstVM;
+    f.server.steps = LoginSteps("215 UNIX Type: L8\r\n");
+    ASSERT_TRUE(f.LoginEnds());
+    EXPECT_EQ(int(f.ftp.ServerType), int(ftpstVM));
+
+    TLoginFixture g;
+    g.ftp.ServerType = ftpstVM;
+    g.server.steps = LoginSteps("502 no SYST here\r\n");
+    ASSERT_TRUE(g.LoginEnds());
+    EXPECT_EQ(int(g.ftp.ServerType), int(ftpstDefault));
+}
+
+TEST(FtpLogin, RestProbeDecidesResumeSupport)
+{
+    const struct {
+        const char* reply;
+        bool canResume;
+    } rows[] = {{"502 Command not implemented\r\n", false},
+                {"504 Not for that argument\r\n", true},
+                {"350 Restarting at 100\r\n", true},
+                {"500 Unknown command\r\n", false}};
+    for (const auto& row : rows) {
+        TLoginFixture f;
+        f.server.steps = LoginSteps("215 UNIX Type: L8\r\n", row.reply);
+        if (!row.canResume)
+            f.server.steps.removeAt(4); // no REST 0 follows
+        ASSERT_TRUE(f.LoginEnds()) << row.reply;
+        EXPECT_EQ(f.log.Has("info 20 "), row.canResume) << row.reply;
+        EXPECT_EQ(f.server.transcript.contains("REST 0"), row.canResume) << row.reply;
+        EXPECT_TRUE(f.log.Has("LoggedIn")) << row.reply;
+    }
+}
+
+TEST(FtpLogin, PwdReplyGivesTheQuotedDirectory)
+{
+    const struct {
+        const char* reply;
+        const char* dir;
+    } rows[] = {{"257 \"/pub/files\" is current directory.\r\n", "/pub/files"},
+                {"257 \"/\"\r\n", "/"},
+                {"257 \"C:/with space\" ok\r\n", "C:/with space"},
+                {"257 no quotes here\r\n", ""},
+                {"257 \"unterminated\r\n", ""}};
+    for (const auto& row : rows) {
+        TLoginFixture f;
+        f.server.steps = LoginSteps();
+        f.server.steps[5] = R(row.reply);
+        ASSERT_TRUE(f.LoginEnds()) << row.reply;
+        EXPECT_EQ(f.ftp.InitialDirectory, QString::fromLatin1(row.dir)) << row.reply;
+    }
+}
+
+TEST(FtpLogin, InitialDirectoryIsEnteredAndARefusalIsReported)
+{
+    TLoginFixture f;
+    f.ftp.InitialDirectory = QStringLiteral("/pub");
+    f.server.steps = LoginSteps();
+    f.server.steps.insert(5, R("550 No such directory\r\n"));
+    ASSERT_TRUE(f.LoginEnds());
+    EXPECT_EQ(f.server.transcript,
+              (QStringList{"USER ftptest", "PASS secret", "SYST", "REST 100", "REST 0", "CWD /pub", "PWD"}));
+    EXPECT_TRUE(f.log.Has("info 14 "));
+    EXPECT_EQ(f.log.lines.count("info 12 Logged in"), 2);
+}
+
+TEST(FtpLogin, AccountIsSentWhenThePasswordAsksForIt)
+{
+    TLoginFixture f;
+    f.ftp.UserAccount = QStringLiteral("acct-secret");
+    f.server.steps = LoginSteps();
+    f.server.steps[1] = R("332 Need account\r\n");
+    f.server.steps.insert(2, R("230 ok\r\n"));
+    ASSERT_TRUE(f.LoginEnds());
+    EXPECT_EQ(f.server.transcript.mid(0, 4), (QStringList{"USER ftptest", "PASS secret", "ACCT acct-secret", "SYST"}));
+    EXPECT_TRUE(f.log.Has("info 5 ACCT xxxxxx"));
+    EXPECT_FALSE(f.log.lines.join('\n').contains("acct-secret"));
+}
+
+TEST(FtpLogin, RepliesDrippedByteByByteGiveTheSameLogin)
+{
+    TLoginFixture f;
+    f.server.dripMs = 1;
+    f.server.greeting = "220-Hello\r\n220 ready\r\n";
+    f.server.steps = LoginSteps();
+    ASSERT_TRUE(f.LoginEnds(20000));
+    EXPECT_EQ(f.server.transcript, kLoginTranscript);
+    EXPECT_TRUE(f.log.Has("LoggedIn"));
+}
+
+TEST(FtpLogin, RepliesSplitAtEveryPositionGiveTheSameLogin)
+{
+    const QByteArray greeting = "220-Hello there\r\n220 ready\r\n";
+    for (int cut = 1; cut < greeting.size(); ++cut) {
+        TLoginFixture f;
+        f.server.splitAt = cut;
+        f.server.greeting = greeting;
+        f.server.steps = LoginSteps();
+        ASSERT_TRUE(f.LoginEnds()) << "cut " << cut;
+        EXPECT_EQ(f.server.transcript, kLoginTranscript) << "cut " << cut;
+        EXPECT_EQ(f.log.Only({"info 22", "info 23"}), (QStringList{"info 22 220-Hello there", "info 23 220 ready"}))
+            << "cut " << cut;
+    }
+}
+
+// Every way a login can go wrong ends in an error event or the end of the attempts, never in
+// a hang: the test's bounded wait would fail.
+TEST(FtpLogin, BadServersEndTheAttemptClearly)
+{
+    const QByteArray huge = "220 " + QByteArray(3 * 1024 * 1024, 'x') + "\r\n";
+    const struct {
+        const char* name;
+        QByteArray greeting;
+        QList<TScriptStep> steps;
+        QString expected;
+    } rows[] = {
+        {"5xx greeting", "530 Go away\r\n", {R("221 bye\r\n")}, "info 7 "},
+        {"421 greeting", "421 Too many users\r\n", {}, "info 7 "},
+        {"unknown code to USER", "220 ok\r\n", {R("999 what is this\r\n")}, "info 7 "},
+        {"refused password", "220 ok\r\n", {R("331 pw\r\n"), R("530-Login\r\n530 incorrect\r\n")}, "info 7 "},
+        {"megabyte greeting line", huge, {}, "info 7 "},
+        {"greeting never finished", "220 waiting for ever", {}, "info 7 "},
+        {"421 mid-login", "220 ok\r\n", {R("421 Timeout\r\n")}, "info 7 "},
+    };
+    for (const auto& row : rows) {
+        TLoginFixture f;
+        f.ftp.TimeOutConnect = 1;
+        f.ftp.TimeOutTickMs = 200;
+        f.server.greeting = row.greeting;
+        f.server.steps = row.steps;
+        ASSERT_TRUE(f.LoginEnds(8000)) << row.name;
+        EXPECT_TRUE(f.log.Has(row.expected)) << row.name << ": " << f.log.lines.join(" | ").left(400).toStdString();
+        EXPECT_FALSE(f.log.Has("LoggedIn")) << row.name;
+        EXPECT_FALSE(f.ftp.SessionConnected) << row.name;
+    }
+}
+
+TEST(FtpLogin, ServerClosingMidLoginEndsTheAttempt)
+{
+    TLoginFixture f;
+    f.ftp.TimeOutConnect = 0; // no time-out would rescue it
+    TScriptStep close = R("331 pw\r\n");
+    close.closeControl = true;
+    f.server.steps = {close};
+    ASSERT_TRUE(f.LoginEnds());
+    EXPECT_TRUE(f.log.Has("info 7 "));
+}
+
+TEST(FtpLogin, RefusedConnectionEndsAtOnceWithoutTimeOut)
+{
+    TFtp ftp;
+    TEventLog log;
+    log.Attach(ftp);
+    {
+        TScriptedServer gone; // take a free port, then let it go
+        ftp.FtpPort = gone.Port();
+    }
+    ftp.SetFtpServer(QStringLiteral("127.0.0.1"));
+    ftp.TimeOutConnect = 0;
+    ftp.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return log.Has("info 7 "); }));
+}
+
+TEST(FtpLogin, GreetingThatNeverComesRetriesAfterTheDelay)
+{
+    TLoginFixture f;
+    f.server.greeting.clear();
+    f.ftp.Retry = 2;
+    f.ftp.RetryDelay = 1;
+    f.ftp.TimeOutConnect = 1;
+    f.ftp.TimeOutTickMs = 100;
+    QElapsedTimer clock;
+    qint64 retryAt = -1, secondAttemptAt = -1;
+    f.ftp.OnFtpInfo = [&](TFtp*, int info, const QString& text) {
+        f.log.lines << QStringLiteral("info %1 %2").arg(info).arg(text);
+        if (info == ftpInfoWaitingForRetry)
+            retryAt = clock.elapsed();
+        if (info == ftpInfoAttempt && text == "2")
+            secondAttemptAt = clock.elapsed();
+    };
+    clock.start();
+    ASSERT_TRUE(f.LoginEnds(8000));
+    EXPECT_EQ(f.log.Only({"info 26", "info 27", "info 7"}),
+              (QStringList{"info 26 1", "info 27  Waiting for retry...", "info 26 2", "info 7 "}));
+    ASSERT_GE(retryAt, 0);
+    ASSERT_GE(secondAttemptAt, 0);
+    EXPECT_GE(secondAttemptAt - retryAt, 1050) << "RetryDelay 1 s plus 0.1 s";
+    EXPECT_EQ(f.server.connections, 2);
+}
+
+TEST(FtpLogin, LineBreakInALoginFieldSendsNothing)
+{
+    TLoginFixture f;
+    f.ftp.UserName = QStringLiteral("anonymous\r\nDELE important");
+    f.server.steps = LoginSteps();
+    f.ftp.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return f.log.Has("FtpQuit"); }));
+    EXPECT_TRUE(f.log.HasPrefix("error 24 "));
+    Settle(50);
+    EXPECT_TRUE(f.server.transcript.isEmpty()) << f.server.transcript.join(" | ").toStdString();
+}
+
+TEST(FtpLogin, FirewallKindsSendTheirOwnLoginSequence)
+{
+    // USER user@host, with the port only when it is not 21.
+    {
+        TLoginFixture f;
+        f.ftp.FirewallType = fwUserHost;
+        f.ftp.SocksHost = QStringLiteral("ftp.example.org");
+        f.ftp.SocksPort = 21;
+        f.server.steps = LoginSteps();
+        ASSERT_TRUE(f.LoginEnds());
+        EXPECT_EQ(f.server.transcript.value(0), QStringLiteral("USER ftptest@ftp.example.org"));
+    }
+    {
+        TLoginFixture f;
+        f.ftp.FirewallType = fwUserHost;
+        f.ftp.SocksHost = QStringLiteral("10.1.2.3");
+        f.ftp.SocksPort = 2121;
+        f.server.steps = LoginSteps();
+        ASSERT_TRUE(f.LoginEnds());
+        EXPECT_EQ(f.server.transcript.value(0), QStringLiteral("USER ftptest@10.1.2.3:2121"));
+    }
+    // SITE-style proxy: proxy login, SITE realhost, then the server's login.
+    {
+        TLoginFixture f;
+        f.ftp.FirewallType = fwSite;
+        f.ftp.ProxyUser = QStringLiteral("puser");
+        f.ftp.ProxyPass = QStringLiteral("proxy-secret");
+        f.ftp.SocksHost = QStringLiteral("real.example.org");
+        f.server.greeting = "220-Proxy\r\n220 proxy ready\r\n";
+        f.server.steps = LoginSteps();
+        f.server.steps.insert(0, R("331 proxy password\r\n"));
+        f.server.steps.insert(1, R("230 proxy ok\r\n"));
+        f.server.steps.insert(2, R("220 real.example.org ready\r\n"));
+        ASSERT_TRUE(f.LoginEnds());
+        EXPECT_EQ(f.server.transcript.mid(0, 5),
+                  (QStringList{"USER puser", "PASS proxy-secret", "SITE real.example.org", "USER ftptest", "PASS secret"}));
+        EXPECT_TRUE(f.log.Has("LoggedIn"));
+        EXPECT_FALSE(f.log.lines.join('\n').contains("proxy-secret"));
+    }
+    // SOCKS 4: the 9-byte request for the real server, then the login; passive forced.
+    {
+        TLoginFixture f;
+        f.ftp.FirewallType = fwSocks;
+        f.ftp.SocksHost = QStringLiteral("10.0.0.7");
+        f.ftp.SocksPort = 2121;
+        f.server.socks4 = true;
+        f.server.steps = LoginSteps();
+        ASSERT_TRUE(f.LoginEnds());
+        EXPECT_EQ(f.server.socksRequest, QByteArray::fromHex("040108490a00000700"));
+        EXPECT_EQ(f.server.transcript, kLoginTranscript);
+        EXPECT_TRUE(f.ftp.UsePasv);
+    }
+    {
+        TLoginFixture f;
+        f.ftp.FirewallType = fwSocks;
+        f.ftp.SocksHost = QStringLiteral("10.0.0.7");
+        f.ftp.SocksPort = 21;
+        f.server.socks4 = true;
+        f.server.socksGrant = false;
+        ASSERT_TRUE(f.LoginEnds());
+        EXPECT_TRUE(f.log.HasPrefix("error 12 SOCKS proxy refused"));
+        EXPECT_TRUE(f.log.Has("info 7 "));
+        EXPECT_TRUE(f.server.transcript.isEmpty());
+    }
+}
+
+TEST(FtpLogin, SessionLogHoldsCommandsRepliesAndNoPassword)
+{
+    QTemporaryDir dir;
+    TLoginFixture f;
+    f.ftp.LogSession = true;
+    f.ftp.LogFile = dir.filePath("session.log");
+    f.server.steps = LoginSteps();
+    ASSERT_TRUE(f.LoginEnds());
+    f.ftp.Quote(QStringLiteral("pass another-secret"));
+    ASSERT_TRUE(WaitUntil([&] { return f.server.transcript.size() == 7; }));
+    f.ftp.Close();
+    QFile file(f.ftp.LogFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.startsWith("\r\n*** Log Opened: ")) << text.left(60).toStdString();
+    EXPECT_TRUE(text.contains("\r\nUSER ftptest\r\n"));
+    EXPECT_TRUE(text.contains("\r\n220 Scripted server ready\r\n"));
+    EXPECT_EQ(text.count("PASS xxxxxx\r\n"), 2);
+    EXPECT_FALSE(text.contains("secret"));
+    EXPECT_TRUE(text.contains("\r\n*** Log Closed: "));
+    EXPECT_TRUE(f.log.Has("info 5 PASS xxxxxx"));
+}
+
+TEST(FtpLogin, QuitEndsWithDisconnectedAndFtpQuit)
+{
+    TLoginFixture f;
+    f.server.steps = LoginSteps();
+    TScriptStep bye = R("221 Goodbye\r\n");
+    bye.closeControl = true;
+    f.server.steps << bye;
+    ASSERT_TRUE(f.LoginEnds());
+    f.log.lines.clear();
+    f.ftp.Quit();
+    ASSERT_TRUE(WaitUntil([&] { return f.log.Has("FtpQuit"); }));
+    EXPECT_EQ(f.log.Only({"info 1", "FtpQuit"}), (QStringList{"info 1 Disconnected", "FtpQuit"}));
+    EXPECT_FALSE(f.ftp.SessionConnected);
+    EXPECT_FALSE(f.ftp.Busy);
+}
+
+TEST(FtpLogin, QuoteEndsWithRawCommandAfterTheFirstLineOutsideAMessage)
+{
+    TLoginFixture f;
+    f.server.steps = LoginSteps();
+    f.server.steps << R("211-Features:\r\n MDTM\r\n211 End\r\n") << R("200 NOOP ok\r\n");
+    ASSERT_TRUE(f.LoginEnds());
+    f.log.lines.clear();
+    f.log.ended = false;
+    f.ftp.Quote(QStringLiteral("FEAT"));
+    ASSERT_TRUE(WaitUntil([&] { return f.log.ended; }));
+    EXPECT_EQ(f.log.lines.last(), QStringLiteral("RawCommand"));
+    EXPECT_TRUE(f.log.Has("info 4 211 End"));
+    f.log.ended = false;
+    f.ftp.Quote(QStringLiteral("NOOP"));
+    ASSERT_TRUE(WaitUntil([&] { return f.log.ended; }));
+    EXPECT_EQ(f.server.transcript.mid(6), (QStringList{"FEAT", "NOOP"}));
+}
