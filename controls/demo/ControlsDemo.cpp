@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
     log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     const std::uint32_t black = 0x000000, green = 0x008000, navy = 0x800000, red = 0x0000FF;
     log->AddLine("Connecting to ftp.example.org:21 (#1)", black);
-    log->AddLine("220 ProFTPD Server ready. Documentation at http://www.example.org/docs/ftp.html", navy);
+    log->AddLine("220 Server ready. Documentation at http://www.example.org/docs/ftp.html", navy);
     log->AddLine("USER anonymous", green);
     log->AddLine("331 Anonymous login ok, send your complete email address as your password", navy);
     log->AddLine("PASS xxxxxx", green);

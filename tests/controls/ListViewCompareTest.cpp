@@ -1,0 +1,153 @@
+// The file list's ordering rules, called without a window.
+#include "controls/ListViewCompare.h"
+
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TSortLocale& English()
+{
+    static const TSortLocale locale = TSortLocale::For(QLocale(QLocale::English, QLocale::UnitedStates));
+    return locale;
+}
+
+QStringList Captions(const std::vector<TListRow>& rows, const std::vector<int>& order)
+{
+    QStringList captions;
+    for (int i : order)
+        captions.append(rows[std::size_t(i)].Caption);
+    return captions;
+}
+
+// A remote pane: the parent entry, the folders b and A, a link and files, in listing order.
+std::vector<TListRow> RemotePane()
+{
+    return {
+        {"zeta.txt", 3, {"1,024", "3/1/24 9:00 AM", "-rw-r--r--"}},
+        {"b", 1, {"", "2/1/24 9:00 AM", "drwxr-xr-x"}},
+        {"..", 0, {"", "", ""}},
+        {"Alpha.doc", 3, {"12", "1/1/24 9:00 AM", "-rw-------"}},
+        {"link", 2, {"", "3/1/24 9:00 AM", "lrwxrwxrwx"}},
+        {"A", 1, {"", "1/15/24 9:00 AM", "drwxr-xr-x"}},
+        {"beta", 3, {"999", "3/1/24 9:00 AM", "-rw-r--r--"}},
+    };
+}
+
+struct SortCase {
+    const char* name;
+    int column;
+    bool forward;
+    bool mixed;
+    QStringList expected;
+};
+
+class SortTable : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(SortTable, OrdersTheRemotePane)
+{
+    const SortCase& c = GetParam();
+    const std::vector<TListRow> rows = RemotePane();
+    EXPECT_EQ(Captions(rows, SortedPositions(rows, c.column, c.forward, c.mixed, English())), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, SortTable,
+    ::testing::Values(
+        SortCase{"NameKindsFirst", 0, true, false, {"..", "A", "b", "link", "Alpha.doc", "beta", "zeta.txt"}},
+        SortCase{"NameKindsFirstZtoA", 0, false, false, {"..", "b", "A", "link", "zeta.txt", "beta", "Alpha.doc"}},
+        SortCase{"NameMixed", 0, true, true, {"..", "A", "Alpha.doc", "b", "beta", "link", "zeta.txt"}},
+        SortCase{"NameMixedZtoA", 0, false, true, {"..", "zeta.txt", "link", "beta", "b", "Alpha.doc", "A"}},
+        // The parent entry stays on top; folders and the link have no size and keep their order.
+        SortCase{"SizeSmallest", 1, true, false, {"..", "b", "A", "link", "Alpha.doc", "beta", "zeta.txt"}},
+        SortCase{"SizeLargest", 1, false, false, {"..", "b", "A", "link", "zeta.txt", "beta", "Alpha.doc"}},
+        // Mixed: no kind rules, so ".." (empty size, 0) sits among the smallest, after b.
+        SortCase{"SizeMixed", 1, true, true, {"b", "..", "link", "A", "Alpha.doc", "beta", "zeta.txt"}},
+        SortCase{"SizeMixedLargest", 1, false, true, {"zeta.txt", "beta", "Alpha.doc", "b", "..", "link", "A"}},
+        // Dates latest first within each kind; equal dates by the date text (equal here: stable).
+        SortCase{"DateLatest", 2, true, false, {"..", "b", "A", "link", "zeta.txt", "beta", "Alpha.doc"}},
+        SortCase{"DateEarliest", 2, false, false, {"..", "A", "b", "link", "Alpha.doc", "zeta.txt", "beta"}},
+        // Mixed: the parent entry has no date and goes where the earliest dates go.
+        SortCase{"DateMixedLatest", 2, true, true, {"zeta.txt", "link", "beta", "b", "A", "Alpha.doc", ".."}},
+        SortCase{"DateMixedEarliest", 2, false, true, {"..", "Alpha.doc", "A", "b", "zeta.txt", "link", "beta"}},
+        // The attribute column sorts like the name column, on its own text.
+        SortCase{"AttribKindsFirst", 3, true, false, {"..", "b", "A", "link", "Alpha.doc", "zeta.txt", "beta"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SizeText, ThousandsSeparatorsAreIgnored)
+{
+    struct {
+        const char* text;
+        qint64 value;
+    } const table[] = {{"1,024", 1024}, {"999", 999}, {"", 0}, {"1,048,576", 1048576}, {"12 KB", 0}, {"-", 0},
+                       {"4,294,967,296", 4294967296LL}};
+    for (const auto& row : table)
+        EXPECT_EQ(ParseSizeText(row.text, ","), row.value) << row.text;
+}
+
+TEST(SizeText, AThousandWithSeparatorSortsAfterNineHundredNinetyNine)
+{
+    const TListRow big{"big", 3, {"1,024"}};
+    const TListRow small{"small", 3, {"999"}};
+    EXPECT_GT(CompareRows(big, small, 1, true, false, English()), 0);
+    EXPECT_LT(CompareRows(big, small, 1, false, false, English()), 0);
+    EXPECT_GT(CompareRows(big, small, 1, true, true, English()), 0);
+}
+
+TEST(Comparer, KindsFirstGivesTheDifferenceOfIconIndexesInBothDirections)
+{
+    const TListRow folder{"zz", 1, {}};
+    const TListRow file{"aa", 3, {}};
+    EXPECT_EQ(CompareRows(folder, file, 0, true, false, English()), -2);
+    EXPECT_EQ(CompareRows(folder, file, 0, false, false, English()), -2);
+    EXPECT_EQ(CompareRows(file, folder, 2, true, false, English()), 2);
+}
+
+TEST(Comparer, NamesIgnoreLetterCase)
+{
+    const TListRow lower{"readme", 3, {}};
+    const TListRow upper{"README", 3, {}};
+    EXPECT_EQ(CompareRows(lower, upper, 0, true, false, English()), 0);
+    EXPECT_EQ(CompareRows(lower, upper, 0, true, false, TSortLocale::For(QLocale::c())), 0);
+    EXPECT_LT(CompareRows({"a", 3, {}}, {"B", 3, {}}, 0, true, false, TSortLocale::For(QLocale::c())), 0);
+}
+
+TEST(Comparer, TwoParentEntriesAreNotBothFirst)
+{
+    const TListRow one{"..", 0, {"", ""}};
+    const TListRow two{"..", 0, {"5", ""}};
+    EXPECT_EQ(CompareRows(one, one, 0, true, true, English()), 0);
+    EXPECT_LT(CompareRows(one, two, 1, true, false, English()), 0);
+    EXPECT_GT(CompareRows(two, one, 1, true, false, English()), 0);
+}
+
+TEST(Comparer, EqualDatesFallBackToTheTextOnlyWhenNotMixed)
+{
+    // Neither text is a date: both read as "no date", so the text decides without mixing.
+    const TListRow a{"a", 3, {"", "Jan 05 12:34"}};
+    const TListRow b{"b", 3, {"", "Feb 01 2020"}};
+    EXPECT_GT(CompareRows(a, b, 2, true, false, English()), 0);
+    EXPECT_LT(CompareRows(a, b, 2, false, false, English()), 0);
+    EXPECT_EQ(CompareRows(a, b, 2, true, true, English()), 0);
+}
+
+TEST(Extension, SortsBAndCDocAndATxt)
+{
+    const std::vector<TListRow> rows{{"a.txt", 3, {}}, {"b", 3, {}}, {"c.DOC", 3, {}}};
+    EXPECT_EQ(Captions(rows, SortedPositionsByExtension(rows, true, English())), (QStringList{"b", "c.DOC", "a.txt"}));
+    EXPECT_EQ(Captions(rows, SortedPositionsByExtension(rows, false, English())), (QStringList{"a.txt", "c.DOC", "b"}));
+}
+
+TEST(Extension, KeepsKindsApartAndIgnoresCase)
+{
+    const std::vector<TListRow> rows{{"x.TXT", 3, {}}, {"dir.zip", 1, {}}, {"y.txt", 3, {}}, {"..", 0, {}},
+                                     {"archive.tar.gz", 3, {}}};
+    EXPECT_EQ(Captions(rows, SortedPositionsByExtension(rows, true, English())),
+              (QStringList{"..", "dir.zip", "archive.tar.gz", "x.TXT", "y.txt"}));
+    EXPECT_EQ(ExtensionOf("archive.tar.gz"), ".gz");
+    EXPECT_EQ(ExtensionOf("Makefile"), "");
+    EXPECT_EQ(ExtensionOf(".profile"), ".profile");
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+// TCorvListView: header clicks, selection through sorts, the model's contract, drops and drags.
+#include "controls/corvview.h"
+
+#include "support/QtPrinters.h"
+
+#include <QAbstractItemModelTester>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ListFixture : ::testing::Test {
+    TCorvListView list;
+
+    ListFixture()
+    {
+        list.Model().SetSortLocale(TSortLocale::For(QLocale(QLocale::English, QLocale::UnitedStates)));
+        list.AddColumn("Name", 100);
+        list.AddColumn("Size", 65, Qt::AlignRight);
+        list.AddColumn("Date", 100);
+        list.SetMultiSelect(true);
+        list.Model().SetRows({
+            {"mid.txt", 3, {"999", "2/1/24 9:00 AM"}},
+            {"b", 1, {"", "1/1/24 9:00 AM"}},
+            {"..", 0, {"", ""}},
+            {"big.bin", 3, {"1,024", "3/1/24 9:00 AM"}},
+            {"A", 1, {"", "1/2/24 9:00 AM"}},
+            {"small.c", 3, {"7", "1/3/24 9:00 AM"}},
+        });
+    }
+
+    QStringList Captions() const
+    {
+        QStringList captions;
+        for (int i = 0; i < list.RowCount(); ++i)
+            captions.append(list.Model().Caption(i));
+        return captions;
+    }
+
+    QStringList SelectedCaptions() const
+    {
+        QStringList captions;
+        for (int row : list.SelectedRows())
+            captions.append(list.Model().Caption(row));
+        captions.sort();
+        return captions;
+    }
+};
+
+TEST_F(ListFixture, HeaderClicksOnSizeAlternateAndNameStartsAgainAtAToZ)
+{
+    int afterSort = 0;
+    list.OnAfterSort = [&](TCorvListView& sender) {
+        EXPECT_EQ(&sender, &list);
+        ++afterSort;
+    };
+    list.AutoSort = true;
+    list.SortBy(0, true, false); // the pane's sort after filling
+
+    // Folders have equal (empty) sizes and keep the order of the name sort.
+    list.HeaderClick(1);
+    EXPECT_EQ(Captions(), (QStringList{"..", "A", "b", "small.c", "mid.txt", "big.bin"}));
+    list.HeaderClick(1);
+    EXPECT_EQ(Captions(), (QStringList{"..", "A", "b", "big.bin", "mid.txt", "small.c"}));
+    list.HeaderClick(1);
+    EXPECT_EQ(Captions(), (QStringList{"..", "A", "b", "small.c", "mid.txt", "big.bin"}));
+    list.HeaderClick(0);
+    EXPECT_EQ(Captions(), (QStringList{"..", "A", "b", "big.bin", "mid.txt", "small.c"}));
+    EXPECT_EQ(afterSort, 4);
+    EXPECT_EQ(list.SortColumn(), 0);
+    EXPECT_TRUE(list.SortForward());
+}
+
+TEST_F(ListFixture, FirstClickOnTheProgramsColumnSortsItInTheFirstDirectionAgain)
+{
+    list.AutoSort = true;
+    list.SortBy(0, false, false);
+    EXPECT_EQ(Captions(), (QStringList{"..", "b", "A", "small.c", "mid.txt", "big.bin"}));
+    EXPECT_EQ(list.SortColumn(), -1);
+    list.HeaderClick(0);
+    EXPECT_EQ(Captions(), (QStringList{"..", "A", "b", "big.bin", "mid.txt", "small.c"}));
+}
+
+TEST_F(ListFixture, HeaderClickCarriesTheMixedFlagOfTheLastSort)
+{
+    list.AutoSort = true;
+    list.SortBy(2, true, true); // latest first, mixed: the undated parent entry goes last
+    EXPECT_EQ(Captions().last(), "..");
+    list.HeaderClick(1);
+    // Mixed sizes: the parent entry and the folders (all 0) stay among the smallest rows.
+    EXPECT_EQ(Captions(), (QStringList{"A", "b", "..", "small.c", "mid.txt", "big.bin"}));
+    EXPECT_TRUE(list.SortMixed());
+}
+
+TEST_F(ListFixture, HeaderClickWithoutAutoSortDoesNothing)
+{
+    int afterSort = 0;
+    list.OnAfterSort = [&](TCorvListView&) { ++afterSort; };
+    const QStringList before = Captions();
+    list.HeaderClick(1);
+    list.Resort();
+    EXPECT_EQ(Captions(), before);
+    EXPECT_EQ(afterSort, 0);
+    EXPECT_EQ(list.SortColumn(), -1);
+}
+
+TEST_F(ListFixture, ClickOnTheDetailsHeaderSorts)
+{
+    list.AutoSort = true;
+    list.resize(400, 300);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QHeaderView* header = list.DetailsView()->header();
+    const QPoint sizeHeader(header->sectionViewportPosition(1) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
+    EXPECT_EQ(list.SortColumn(), 1);
+    EXPECT_EQ(Captions().mid(3), (QStringList{"small.c", "mid.txt", "big.bin"}));
+}
+
+TEST_F(ListFixture, SortingKeepsTheSelectionAndTheCurrentRow)
+{
+    list.SortBy(0, true, false);
+    list.SetSelected(1, true); // A
+    list.SetSelected(4, true); // mid.txt
+    list.SetCurrentRow(4);
+    list.SortBy(1, false, false);
+    EXPECT_EQ(SelectedCaptions(), (QStringList{"A", "mid.txt"}));
+    EXPECT_EQ(list.Model().Caption(list.CurrentRow()), "mid.txt");
+    list.SortByExtension(true);
+    EXPECT_EQ(SelectedCaptions(), (QStringList{"A", "mid.txt"}));
+    list.SetViewStyle(vsList);
+    EXPECT_EQ(SelectedCaptions(), (QStringList{"A", "mid.txt"}));
+}
+
+TEST_F(ListFixture, ModelKeepsItsContractThroughFillsSortsAndEdits)
+{
+    QAbstractItemModelTester tester(&list.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list.SetSelected(2, true);
+    list.SortBy(0, true, false);
+    list.SortBy(2, false, true);
+    list.SortByExtension(false);
+    list.Model().AddRow({"new.txt", 3, {"1", "1/1/24 9:00 AM"}});
+    list.Model().InsertRow(0, {"first", 1, {}});
+    list.Model().SetSubItem(1, 0, "42");
+    list.Model().SetCaption(2, "renamed");
+    list.Model().RemoveRows(1, 2);
+    list.BeginUpdate();
+    list.Model().AddRow({"x", 3, {}});
+    list.Model().AddRow({"y", 3, {}});
+    list.EndUpdate();
+    for (TViewStyle style : {vsIcon, vsSmallIcon, vsList, vsReport})
+        list.SetViewStyle(style);
+    list.Model().ClearRows();
+    EXPECT_EQ(list.RowCount(), 0);
+}
+
+TEST_F(ListFixture, RowsReadBackAsStored)
+{
+    list.Model().SetRows({{"a", 2, {"1,000", "", "lrwxrwxrwx"}}, {"b", 3, {}}});
+    const TListRow a = list.Model().Row(0);
+    EXPECT_EQ(a.Caption, "a");
+    EXPECT_EQ(a.ImageIndex, 2);
+    EXPECT_EQ(a.SubItems, (QStringList{"1,000", "", "lrwxrwxrwx"}));
+    EXPECT_EQ(list.Model().Cell(0, 3), "lrwxrwxrwx");
+    EXPECT_EQ(list.Model().Cell(1, 1), "");
+    EXPECT_TRUE(list.Model().Row(1).SubItems.isEmpty());
+    list.Model().SetSubItem(1, 2, "x");
+    EXPECT_EQ(list.Model().Row(1).SubItems, (QStringList{"", "", "x"}));
+}
+
+std::unique_ptr<QMimeData> FileDrop(const QStringList& paths)
+{
+    auto mime = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    urls.append(QUrl("https://example.org/not-a-file"));
+    mime->setUrls(urls);
+    return mime;
+}
+
+TEST_F(ListFixture, DroppedFilesRaiseOnFileDropOnceWithPathsAndPoint)
+{
+    int drops = 0;
+    QStringList files;
+    QPoint point;
+    list.OnFileDrop = [&](TCorvListView&, const QStringList& f, int x, int y) {
+        ++drops;
+        files = f;
+        point = QPoint(x, y);
+    };
+    list.SetAcceptFiles(true);
+    const auto mime = FileDrop({"/tmp/one.txt", "/tmp/two words.bin", "/home/u/three"});
+    QDragEnterEvent enter(QPoint(30, 40), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&list, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(30, 40), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&list, &drop);
+    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(files, (QStringList{"/tmp/one.txt", "/tmp/two words.bin", "/home/u/three"}));
+    EXPECT_EQ(point, QPoint(30, 40));
+}
+
+TEST_F(ListFixture, WithoutAcceptFilesTheDropIsRefused)
+{
+    int drops = 0;
+    list.OnFileDrop = [&](TCorvListView&, const QStringList&, int, int) { ++drops; };
+    const auto mime = FileDrop({"/tmp/one.txt"});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&list, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&list, &drop);
+    EXPECT_EQ(drops, 0);
+}
+
+TEST_F(ListFixture, DraggedRowsCarryTheSourceTagAndReachTheTarget)
+{
+    list.SetTag(14);
+    list.SortBy(0, true, false);
+    const QModelIndexList dragged{list.Model().index(3, 0), list.Model().index(1, 0), list.Model().index(1, 1)};
+    std::unique_ptr<QMimeData> mime(list.Model().mimeData(dragged));
+    const auto drag = DecodeRowDrag(mime->data(kRowDragMimeType));
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(drag->SourceTag, 14);
+    EXPECT_EQ(drag->Rows, (std::vector<int>{1, 3}));
+    EXPECT_EQ(drag->Captions, (QStringList{"A", "big.bin"}));
+
+    TCorvListView target;
+    int tagSeen = 0;
+    target.OnDragOver = [](TCorvListView&, const TRowDrag& d, int, int) { return d.SourceTag == 14; };
+    target.OnDragDrop = [&](TCorvListView&, const TRowDrag& d, int, int) { tagSeen = d.SourceTag; };
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&target, &drop);
+    EXPECT_EQ(tagSeen, 14);
+    EXPECT_FALSE(DecodeRowDrag(QByteArray("\x01\x02", 2)));
+}
+
+TEST_F(ListFixture, ViewStylesShowTheSameRows)
+{
+    for (TViewStyle style : {vsIcon, vsSmallIcon, vsList, vsReport}) {
+        list.SetViewStyle(style);
+        EXPECT_EQ(list.ViewStyle(), style);
+        EXPECT_EQ(list.ActiveView()->model(), &list.Model());
+        EXPECT_EQ(list.ActiveView()->model()->rowCount(), 6);
+    }
+}
+
+} // namespace
