@@ -206,7 +206,7 @@ void TStarSocket::ResolveHost(const QString& Name)
             Qt::QueuedConnection);
         return;
     }
-    LookupHandle = QHostInfo::lookupHost(Name, this, [this](const QHostInfo& Info) { LookupDone(Info); });
+    LookupHandle = QHostInfo::lookupHost(Name, this, SLOT(LookupDone(QHostInfo)));
 }
 
 void TStarSocket::LookupDone(const QHostInfo& Info)

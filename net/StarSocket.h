@@ -181,6 +181,10 @@ public:
     TNotifyEvent OnAccept;
     TMessageEvent OnMessage;
 
+private Q_SLOTS:
+    // Connected by name: the functor form of a look-up leaks its slot object when aborted.
+    void LookupDone(const QHostInfo& Info);
+
 private:
     void AttachHandle(int Fd);
     int DetachHandle(); // closes Handle quietly; returns the close errno
@@ -189,7 +193,6 @@ private:
     void ReadReady();
     void WriteReady();
     void TimerTick();
-    void LookupDone(const QHostInfo& Info);
     void ConnectNotice(int Error);
     void CloseSequence(int Error);
     void NoteRecv(long Result, int Errno);
