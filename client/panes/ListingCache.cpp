@@ -1,0 +1,104 @@
+#include "client/panes/ListingCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <algorithm>
+
+TListingCache::TListingCache() = default;
+
+TListingCache::~TListingCache()
+{
+    Flush();
+}
+
+QString TListingCache::FindEntry(const QString& dir) const
+{
+    for (const Entry& entry : entries_) {
+        if (entry.dir == dir)
+            return entry.file->fileName();
+    }
+    return QString();
+}
+
+bool TListingCache::BeginCapture(const QString& dir)
+{
+    EndCapture();
+    auto file = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("ftpXXXXXX")));
+    // QTemporaryFile creates the file exclusively with owner-only permissions; it stays open
+    // for writing until the listing ends.
+    if (!file->open())
+        return false;
+    capture_ = file.get();
+    entries_.push_back(Entry{dir, std::move(file)});
+    return true;
+}
+
+void TListingCache::CaptureLine(const QString& line)
+{
+    if (!capture_)
+        return;
+    QByteArray bytes = line.toUtf8();
+    bytes.append('\n');
+    capture_->write(bytes);
+}
+
+void TListingCache::EndCapture()
+{
+    if (capture_) {
+        capture_->close();
+        capture_ = nullptr;
+    }
+}
+
+void TListingCache::DiscardEntry(const QString& dir)
+{
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.dir == dir; });
+    if (it == entries_.end())
+        return;
+    if (it->file.get() == capture_)
+        capture_ = nullptr;
+    it->file->remove();
+    entries_.erase(it);
+}
+
+void TListingCache::ForgetEntry(const QString& dir)
+{
+    DiscardEntry(dir); // removing a file that is already gone is harmless
+}
+
+void TListingCache::Flush()
+{
+    capture_ = nullptr;
+    for (Entry& entry : entries_)
+        entry.file->remove();
+    entries_.clear();
+}
+
+QStringList TListingCache::Directories() const
+{
+    QStringList dirs;
+    for (const Entry& entry : entries_)
+        dirs << entry.dir;
+    return dirs;
+}
+
+QStringList TListingCache::ReadLines(const QString& path, bool* ok)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *ok = false;
+        return {};
+    }
+    *ok = true;
+    QStringList lines;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        QString line = QString::fromUtf8(raw);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The items of the local path box: every file-system root and mounted volume as a level-1
+// item, and below the volume that holds the current directory one item per deeper level down
+// to the current directory, which is marked as the current item.
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct TPathBoxItem {
+    int Level = 1;
+    QString Path;         // with a trailing separator
+    bool Current = false; // the item of the current directory (drawn with the open-folder icon)
+
+    // The stored form: an optional "T" for the current item, the level, ":", the path.
+    QString Text() const;
+};
+
+// Roots in ascending order, each with a trailing separator; `currentDir` with its separator.
+std::vector<TPathBoxItem> BuildLocalPathBoxItems(const QStringList& roots, const QString& currentDir);
+
+// The path of a stored item text: what follows the first ":" (after removing a leading "T").
+QString PathOfPathBoxText(const QString& text);
+
+// The roots this machine has: "/" and the mount points of the mounted, ready volumes that are
+// folders, each with a trailing separator, sorted, without repeats.
+QStringList LocalRoots();
+
+// "   [12.34 Mb free]" for the volume whose root is `root`, or empty when its free space is
+// unknown.
+QString FreeSpaceSuffix(const QString& root);

@@ -1,0 +1,82 @@
+#pragma once
+// What the panes need from the rest of the program, as three narrow interfaces:
+//  - TPaneHost: the main window's shared operations (session state, busy and ready, status,
+//    session log, the continuation after a listing, the DDE client link);
+//  - TRemoteSource: the FTP component as the remote pane sees it (directory, listing, server
+//    kind). TFtpRemoteSource adapts TFtp; tests feed listings through a fake without a server;
+//  - TPaneDialogs: the dialogs of the panes that are more than a message or an input box (find,
+//    save, print, the raw directory window). Message and input boxes go through TPrompts.
+//    The real ones show Qt dialogs; tests answer from a script and never wait on a dialog.
+// TPaneOptions holds the settings and menu checks that the panes read.
+#include "client/session/SessionTypes.h"
+#include "ftp/FtpTypes.h"
+#include "platform/Prompts.h"
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+class TPaneHost {
+public:
+    virtual ~TPaneHost() = default;
+    virtual TSessionState SessionState() const = 0;
+    virtual void SetSessionState(TSessionState state) = 0;
+    virtual void SetBusy() = 0;
+    virtual void SetReady() = 0;
+    virtual void ShowStatus(int code) = 0;
+    virtual void LogLine(const QString& text, TLogKind kind) = 0;
+    virtual bool ScriptRunning() const { return false; }
+    // The last step after a remote listing is shown: go on with the batch that waits for it
+    // (queue start, next file, tree delete) or, when nothing waits, SetReady.
+    virtual void RemoteListingFinished() { SetReady(); }
+    // The DDE client link ("&DDE Client" checked) and one line sent through it.
+    virtual bool DdeClientOn() const { return false; }
+    virtual void SendDdeLine(const QString& /*line*/) {}
+    // The font of the session log (printing uses it at size 12).
+    virtual QFont LogFont() const { return QFont(); }
+};
+
+class TRemoteSource {
+public:
+    virtual ~TRemoteSource() = default;
+    // The server's current directory (the answer to PWD), possibly without a trailing "/".
+    virtual QString InitialDirectory() const = 0;
+    virtual void SetInitialDirectory(const QString& dir) = 0;
+    virtual TFTPServerType ServerType() const = 0;
+    virtual QString FtpServer() const = 0;
+    // Asks for a listing of the current directory: every line then reaches
+    // TRemotePaneController::AddRemoteListingLine, the end FinishRemoteListing.
+    virtual void List() = 0;
+    // CWD then PWD; the end is TRemotePaneController::FTPDirectoryChanged.
+    virtual void ChangeDir(const QString& dir) = 0;
+    virtual void ChangeDirUp() = 0;
+    virtual void SetBytesTransferred(qint64 bytes) = 0;
+};
+
+class TPaneDialogs {
+public:
+    virtual ~TPaneDialogs() = default;
+    // The find dialog: the text to look for; false when closed without Find.
+    virtual bool FindText(QString& text) = 0;
+    // A save dialog; empty when cancelled. `filter` uses the Qt form "Text files (*.txt)".
+    virtual QString SaveFileName(const QString& title, const QString& filter) = 0;
+    // The print dialog, then the lines printed as plain text in `font`; false when cancelled.
+    virtual bool PrintLines(const QStringList& lines, const QFont& font) = 0;
+    // The non-modal message window with a caption and lines.
+    virtual void ShowMessageWindow(const QString& caption, const QStringList& lines) = 0;
+};
+
+// The settings ("corvane.ini", section Setup) and menu checks the panes read. The window fills
+// it at start and after the preferences dialog; the menu toggles change it through TPanes.
+struct TPaneOptions {
+    int AutoSort = 0;            // 0 name, 1 size, 2 date, 3 extension, 4 none
+    bool AlphaSort = false;      // folders and files mixed
+    bool LocalAutoSize = true;
+    bool RemoteAutoSize = true;
+    bool AutoRefresh = true;
+    int DoubleClick = 0;         // 0 transfer, 1 view, 2 edit, 3 queue (actions come later)
+    QString Path;                // local start directory; empty: the program's directory
+    bool ShowLinks = true;       // "&Show Links"
+    bool ResolveFile = false;    // "&Resolve Links as Files"
+    bool FilterDirectories = false; // "Filter &Directories"
+};

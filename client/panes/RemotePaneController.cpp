@@ -1,0 +1,368 @@
+#include "client/panes/RemotePaneController.h"
+
+#include "client/panes/FitColumns.h"
+#include "client/panes/LocalPaneController.h"
+#include "client/panes/MatchMask.h"
+#include "client/panes/PaneText.h"
+#include "client/panes/PaneTypes.h"
+#include "client/panes/PathHelpers.h"
+#include "controls/corvview.h"
+
+#include <QFile>
+
+// The component reports the directory as the server printed it; the pane keeps it with "/".
+static QString RemoteDirOf(const QString& initialDirectory)
+{
+    return initialDirectory.isEmpty() ? QStringLiteral("/") : AddTrailingSeparator(initialDirectory);
+}
+
+TRemotePaneController::TRemotePaneController(TCorvListView& view, TPaneHost& host, TRemoteSource& source,
+                                             TPaneOptions& options, QObject* parent)
+    : QObject(parent), view_(view), host_(host), source_(source), options_(options)
+{
+}
+
+TRemotePaneController::~TRemotePaneController()
+{
+    cache_.Flush();
+}
+
+bool TRemotePaneController::Transferring() const
+{
+    return IsTransferring(host_.SessionState());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The listing
+
+void TRemotePaneController::RefreshRemoteListing()
+{
+    currentDir_ = RemoteDirOf(source_.InitialDirectory());
+    if (!options_.AutoRefresh && !host_.ScriptRunning()) {
+        host_.SetReady();
+        return;
+    }
+    host_.SetBusy();
+    host_.ShowStatus(5);
+    const QString path = cache_.FindEntry(currentDir_);
+    if (path.isEmpty()) {
+        ListRemoteDirectory();
+    } else if (host_.SessionState() == ssCommand || host_.SessionState() == ssDownloading) {
+        ReadCachedListing(currentDir_, path);
+    } else {
+        DiscardCacheEntry(currentDir_);
+        ListRemoteDirectory();
+    }
+}
+
+void TRemotePaneController::BeginFill()
+{
+    if (filling_) // a listing that never finished: its suspended updates end here
+        view_.EndUpdate();
+    view_.BeginUpdate();
+    filling_ = true;
+    view_.Model().ClearRows();
+    folders_ = 0;
+    files_ = 0;
+    savedStyle_ = view_.ViewStyle();
+    view_.SetViewStyle(vsList);
+    parser_.BeginListing(source_.ServerType());
+    rawListing_.clear();
+}
+
+void TRemotePaneController::EndFill()
+{
+    if (!filling_)
+        return;
+    filling_ = false;
+    view_.EndUpdate();
+}
+
+void TRemotePaneController::ListRemoteDirectory()
+{
+    cache_.EndCapture();
+    BeginFill();
+    // Listings taken while uploading or scanning a tree to delete are about to change.
+    if (host_.SessionState() != ssUploading && host_.SessionState() != ssDeletingTree)
+        cache_.BeginCapture(currentDir_);
+    source_.List();
+}
+
+void TRemotePaneController::ReadCachedListing(const QString& dir, const QString& path)
+{
+    cache_.EndCapture();
+    bool ok = false;
+    const QStringList lines = QFile::exists(path) ? TListingCache::ReadLines(path, &ok) : QStringList();
+    if (!ok) {
+        // The file went away (or cannot be read): forget it and ask the server instead.
+        cache_.ForgetEntry(dir);
+        RefreshRemoteListing();
+        return;
+    }
+    BeginFill();
+    for (const QString& line : lines)
+        AddRemoteListingLine(line);
+    source_.SetBytesTransferred(0);
+    FinishRemoteListing();
+}
+
+void TRemotePaneController::AddRemoteListingLine(const QString& line)
+{
+    rawListing_ << line;
+    ListEntry entry;
+    if (!parser_.ParseListLine(line, entry))
+        return;
+    if (cache_.Capturing())
+        cache_.CaptureLine(line);
+    if (entry.Name == QLatin1String(".") || entry.Name == QLatin1String(".."))
+        return;
+    if (!MatchMask(entry.Name, mask_) && !(entry.IsDirectory && !options_.FilterDirectories))
+        return;
+    if (entry.IsLink && !options_.ShowLinks && Transferring())
+        return;
+
+    TListRow row;
+    row.Caption = entry.Name;
+    if (entry.IsDirectory) {
+        row.ImageIndex = pekFolder;
+        ++folders_;
+    } else if (!entry.IsLink || options_.ResolveFile) {
+        row.ImageIndex = pekFile;
+        ++files_;
+    } else {
+        row.ImageIndex = pekLink;
+    }
+    const QString size = entry.IsDirectory ? QString() : FormatByteCount(SizeTextToNumber(entry.Size));
+    row.SubItems << size << entry.Date << AttribFromListingLine(line);
+    view_.Model().AddRow(row);
+}
+
+void TRemotePaneController::UpdatePathBoxAfterListing()
+{
+    if (!pathItems_.isEmpty()) {
+        pathIndex_ = std::max<int>(0, int(pathItems_.indexOf(currentDir_)));
+    } else {
+        for (QString dir = currentDir_; !dir.isEmpty(); dir = ExtractParentPath(dir))
+            pathItems_ << dir;
+        pathIndex_ = 0;
+    }
+    emit pathBoxChanged();
+}
+
+void TRemotePaneController::PostListingRows()
+{
+    bool hasParent = false;
+    for (int i = 0; i < view_.RowCount() && !hasParent; ++i)
+        hasParent = view_.Model().ImageIndex(i) == pekParent;
+    // A sort by size or date with folders mixed may move ".." away from the top, so the test is
+    // for any parent row, not just the first: the step runs again from menu toggles.
+    if (!Transferring() && currentDir_.size() > 1 && !hasParent)
+        view_.Model().InsertRow(0, TListRow{QStringLiteral(".."), pekParent, {}});
+    if (filling_)
+        view_.SetViewStyle(TViewStyle(savedStyle_));
+    SortAfterFill(view_, options_);
+    if (options_.RemoteAutoSize)
+        FitColumns(view_);
+    EndFill();
+    if (host_.DdeClientOn()) {
+        for (int i = 0; i < view_.RowCount(); ++i) {
+            const QString caption = view_.Model().Caption(i);
+            host_.SendDdeLine(view_.Model().ImageIndex(i) == pekFolder ? QLatin1Char('[') + caption + QLatin1Char(']') : caption);
+        }
+        host_.SendDdeLine(QStringLiteral("End Remote Directory"));
+    }
+    ShowListedCounts();
+}
+
+void TRemotePaneController::FinishRemoteListing()
+{
+    cache_.EndCapture();
+    if (source_.InitialDirectory().isEmpty())
+        source_.SetInitialDirectory(QStringLiteral("/"));
+    currentDir_ = AddTrailingSeparator(source_.InitialDirectory());
+    UpdatePathBoxAfterListing();
+    PostListingRows();
+    host_.RemoteListingFinished();
+}
+
+void TRemotePaneController::RepeatPostListing()
+{
+    if (view_.RowCount() == 0)
+        return;
+    // Only the steps that concern the rows shown: going on with a batch from here would start
+    // its current step a second time.
+    PostListingRows();
+}
+
+void TRemotePaneController::FTPDirectoryChanged()
+{
+    const QString dir = RemoteDirOf(source_.InitialDirectory());
+    if (!pathItems_.contains(dir)) {
+        pathItems_.prepend(dir);
+        pathIndex_ = 0;
+        emit pathBoxChanged();
+    }
+    if (linkFlag_ && !linkReturnStack_.isEmpty()) {
+        QString& last = linkReturnStack_.last();
+        const QString origin = last.left(last.indexOf(QLatin1Char(';')));
+        // A link the server would not enter (a link to a file) leaves us where we were; keeping
+        // "here;here" would send every ".." of this directory back to itself.
+        if (origin == dir)
+            linkReturnStack_.removeLast();
+        else
+            last += dir;
+    }
+    linkFlag_ = false;
+    RefreshRemoteListing();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The cache
+
+void TRemotePaneController::DiscardCacheEntry(const QString& dir)
+{
+    cache_.DiscardEntry(dir);
+}
+
+void TRemotePaneController::FlushListingCache()
+{
+    cache_.Flush();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+void TRemotePaneController::StartRemoteCommand()
+{
+    host_.SetSessionState(ssCommand);
+    host_.SetBusy();
+}
+
+void TRemotePaneController::RemoteDblClick(int row)
+{
+    if (host_.SessionState() != ssReady || row < 0 || row >= view_.RowCount())
+        return;
+    const int kind = view_.Model().ImageIndex(row);
+    if (kind == pekFile)
+        return; // the double-click action (transfer, view, edit, queue) comes with the transfer engine
+    const QString caption = view_.Model().Caption(row);
+    if (kind != pekParent && !IsSafeCommandArgument(caption)) {
+        host_.LogLine(QStringLiteral("Not entered: the directory name holds a line break"), lkError);
+        return;
+    }
+    StartRemoteCommand();
+    host_.ShowStatus(6);
+    linkFlag_ = false;
+    if (kind == pekLink) {
+        linkFlag_ = true;
+        linkReturnStack_ << currentDir_ + QLatin1Char(';');
+    }
+    if (kind == pekFolder || kind == pekLink) {
+        source_.ChangeDir(caption);
+        return;
+    }
+    for (const QString& entry : linkReturnStack_) {
+        const qsizetype semicolon = entry.indexOf(QLatin1Char(';'));
+        if (entry.mid(semicolon + 1) == currentDir_) {
+            source_.ChangeDir(entry.left(semicolon));
+            return;
+        }
+    }
+    source_.ChangeDirUp();
+}
+
+void TRemotePaneController::EnterKey()
+{
+    // Only when idle: a command started while another runs would be refused by the component
+    // and leave the window busy.
+    if (host_.SessionState() != ssReady || view_.SelectedCount() == 0)
+        return;
+    const int row = view_.CurrentRow();
+    if (row < 0 || row >= view_.RowCount())
+        return;
+    const int kind = view_.Model().ImageIndex(row);
+    const QString caption = view_.Model().Caption(row);
+    if (kind >= pekFile || !IsSafeCommandArgument(caption))
+        return;
+    StartRemoteCommand();
+    if (kind == pekParent)
+        source_.ChangeDir(AddTrailingSeparator(ExtractParentPath(currentDir_)));
+    else
+        source_.ChangeDir(AddTrailingSeparator(currentDir_ + caption));
+}
+
+void TRemotePaneController::BackspaceKey()
+{
+    if (host_.SessionState() != ssReady || pathIndex_ < 0 || pathIndex_ >= pathItems_.size())
+        return;
+    const QString parent = ExtractParentPath(pathItems_[pathIndex_]);
+    if (parent.isEmpty()) // already at the root
+        return;
+    StartRemoteCommand();
+    source_.ChangeDir(parent);
+}
+
+void TRemotePaneController::ClearLinkReturnStack()
+{
+    linkReturnStack_.clear();
+    linkFlag_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Path box, count line, session ends
+
+void TRemotePaneController::RemotePathBoxChange(int index)
+{
+    if (index < 0 || index >= pathItems_.size())
+        return;
+    pathIndex_ = index;
+    const QString dir = pathItems_[index];
+    if (host_.SessionState() != ssReady || dir == currentDir_)
+        return;
+    StartRemoteCommand();
+    host_.ShowStatus(6);
+    source_.ChangeDir(dir);
+}
+
+void TRemotePaneController::SetPathBoxEnabled(bool enabled)
+{
+    if (pathEnabled_ == enabled)
+        return;
+    pathEnabled_ = enabled;
+    emit pathBoxChanged();
+}
+
+void TRemotePaneController::ShowListedCounts()
+{
+    countText_ = ListedCountsText(folders_, files_, mask_);
+    emit countTextChanged(countText_);
+}
+
+void TRemotePaneController::ShowSelectionSummary()
+{
+    countText_ = SelectionSummaryOf(view_);
+    emit countTextChanged(countText_);
+}
+
+void TRemotePaneController::ResetToDisconnected()
+{
+    cache_.Flush();
+    EndFill();
+    view_.Model().ClearRows();
+    folders_ = 0;
+    files_ = 0;
+    rawListing_.clear();
+    linkFlag_ = false;
+    pathItems_.clear();
+    pathIndex_ = -1;
+    pathEnabled_ = false;
+    emit pathBoxChanged();
+    countText_.clear();
+    emit countTextChanged(countText_);
+}
+
+void TRemotePaneController::StartConnection()
+{
+    cache_.Flush();
+    ClearLinkReturnStack();
+}

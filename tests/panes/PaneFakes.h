@@ -1,0 +1,78 @@
+#pragma once
+// Stand-ins for the window and the FTP component, so the panes run without either.
+#include "client/panes/PaneHost.h"
+
+#include <QStringList>
+
+class TFakeHost : public TPaneHost {
+public:
+    TSessionState State = ssReady;
+    int BusyCalls = 0;
+    int ReadyCalls = 0;
+    int ListingsFinished = 0;
+    QList<int> Statuses;
+    QStringList Log;
+    bool Script = false;
+
+    TSessionState SessionState() const override { return State; }
+    void SetSessionState(TSessionState state) override { State = state; }
+    void SetBusy() override { ++BusyCalls; }
+    void SetReady() override
+    {
+        ++ReadyCalls;
+        State = ssReady;
+    }
+    void ShowStatus(int code) override { Statuses << code; }
+    void LogLine(const QString& text, TLogKind) override { Log << text; }
+    bool ScriptRunning() const override { return Script; }
+    void RemoteListingFinished() override
+    {
+        ++ListingsFinished;
+        SetReady();
+    }
+};
+
+class TFakeSource : public TRemoteSource {
+public:
+    QString Directory = QStringLiteral("/");
+    TFTPServerType Kind = ftpstUNIX;
+    int ListCalls = 0;
+    int UpCalls = 0;
+    QStringList ChangeDirs;
+    qint64 Bytes = -1;
+
+    QString InitialDirectory() const override { return Directory; }
+    void SetInitialDirectory(const QString& dir) override { Directory = dir; }
+    TFTPServerType ServerType() const override { return Kind; }
+    QString FtpServer() const override { return QStringLiteral("127.0.0.1"); }
+    void List() override { ++ListCalls; }
+    void ChangeDir(const QString& dir) override { ChangeDirs << dir; }
+    void ChangeDirUp() override { ++UpCalls; }
+    void SetBytesTransferred(qint64 bytes) override { Bytes = bytes; }
+};
+
+class TFakeDialogs : public TPaneDialogs {
+public:
+    QString FindAnswer;
+    QString SavePath;
+    QStringList Printed;
+    QString WindowCaption;
+    QStringList WindowLines;
+
+    bool FindText(QString& text) override
+    {
+        text = FindAnswer;
+        return !FindAnswer.isEmpty();
+    }
+    QString SaveFileName(const QString&, const QString&) override { return SavePath; }
+    bool PrintLines(const QStringList& lines, const QFont&) override
+    {
+        Printed = lines;
+        return true;
+    }
+    void ShowMessageWindow(const QString& caption, const QStringList& lines) override
+    {
+        WindowCaption = caption;
+        WindowLines = lines;
+    }
+};
