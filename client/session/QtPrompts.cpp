@@ -1,0 +1,46 @@
+#include "client/session/QtPrompts.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+TPromptResult TQtPrompts::MessageBox(TMessageKind kind, const QString& text, const QString& caption,
+                                     TMessageButtons buttons)
+{
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (kind) {
+    case TMessageKind::Error: icon = QMessageBox::Critical; break;
+    case TMessageKind::Warning: icon = QMessageBox::Warning; break;
+    case TMessageKind::Information: icon = QMessageBox::Information; break;
+    case TMessageKind::Confirmation: icon = QMessageBox::Question; break;
+    }
+    QMessageBox::StandardButtons set = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::Ok;
+    switch (buttons) {
+    case TMessageButtons::Ok: set = QMessageBox::Ok; break;
+    case TMessageButtons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case TMessageButtons::YesNo: set = QMessageBox::Yes | QMessageBox::No; defaultButton = QMessageBox::Yes; break;
+    case TMessageButtons::YesNoCancel:
+        set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        defaultButton = QMessageBox::Yes;
+        break;
+    }
+    const QString title = caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
+    QMessageBox box(icon, title, text, set, owner_);
+    box.setDefaultButton(defaultButton);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return prYes;
+    case QMessageBox::No: return prNo;
+    case QMessageBox::Ok: return prOk;
+    default: return prCancel;
+    }
+}
+
+bool TQtPrompts::InputBox(const QString& caption, const QString& prompt, QString& value)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(owner_, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = answer;
+    return ok;
+}

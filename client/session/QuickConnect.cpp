@@ -1,0 +1,132 @@
+#include "client/session/QuickConnect.h"
+
+namespace corvane::session {
+
+std::optional<QString> SplitQuickConnect(TQuickConnectFields& fields)
+{
+    const QString text = fields.server;
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        fields.server = text.left(colon);
+        const QString rest = text.mid(colon + 1);
+        const QStringList parts = rest.split(QLatin1Char(':'));
+        switch (parts.size()) {
+        case 1: // host:port
+            fields.port = parts[0];
+            break;
+        case 2: // host:user:pass
+            fields.user = parts[0];
+            fields.password = parts[1];
+            break;
+        case 3: // host:user:pass:port
+            fields.user = parts[0];
+            fields.password = parts[1];
+            fields.port = parts[2];
+            break;
+        default: // more colons than any form has: the login fields stay as they are
+            break;
+        }
+    }
+
+    std::optional<QString> dir;
+    const QString host = fields.server;
+    const qsizetype bar = host.indexOf(QLatin1Char('|'));
+    if (bar >= 0) {
+        dir = host.mid(bar + 1);
+        fields.server = host.left(bar);
+    } else {
+        const qsizetype slash = host.indexOf(QLatin1Char('/'));
+        if (slash >= 0) {
+            dir = QLatin1Char('/') + host.mid(slash + 1);
+            fields.server = host.left(slash);
+        }
+    }
+    return dir;
+}
+
+QString SiteNameCandidate(const QString& serverText)
+{
+    QString name = serverText.section(QLatin1Char(':'), 0, 0);
+    const qsizetype slash = name.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        name.truncate(slash);
+    return name;
+}
+
+bool IsFtpAddress(const QString& text)
+{
+    return text.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive);
+}
+
+TFtpAddress ParseFtpAddress(const QString& address)
+{
+    TFtpAddress out;
+    const QString rest = address.mid(6);
+    QString hostPart;
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    if (slash < 0) {
+        hostPart = rest;
+    } else if (rest.endsWith(QLatin1Char('/'))) {
+        hostPart = rest.left(slash);
+        out.initialDir = rest.mid(slash);
+    } else {
+        hostPart = rest.left(slash);
+        const QString path = rest.mid(slash);
+        const qsizetype last = std::max(path.lastIndexOf(QLatin1Char('/')),
+                                        path.lastIndexOf(QLatin1Char('\\')));
+        out.initialDir = path.left(last + 1);
+        out.fileName = path.mid(last + 1);
+        out.filePath = path;
+    }
+
+    const qsizetype at = hostPart.indexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        const QString login = hostPart.left(at);
+        const qsizetype colon = login.indexOf(QLatin1Char(':'));
+        if (colon >= 0) {
+            out.user = login.left(colon);
+            out.password = login.mid(colon + 1);
+        } else {
+            out.user = login;
+        }
+        hostPart = hostPart.mid(at + 1);
+    }
+    const qsizetype colon = hostPart.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        out.port = hostPart.mid(colon + 1);
+        hostPart.truncate(colon);
+    }
+    out.host = hostPart;
+    return out;
+}
+
+quint16 PortFromField(const QString& portField)
+{
+    bool ok = false;
+    const uint value = portField.toUInt(&ok, 10);
+    if (!ok || value == 0 || value > 65535)
+        return 21;
+    return static_cast<quint16>(value);
+}
+
+QString LoginHistoryEntry(const TQuickConnectFields& fields)
+{
+    QString entry = fields.server;
+    if (!fields.user.isEmpty() && fields.user != QLatin1String("anonymous"))
+        entry += QLatin1Char(':') + fields.user + QLatin1Char(':') + fields.password;
+    if (!fields.port.isEmpty() && fields.port != QLatin1String("21"))
+        entry += QLatin1Char(':') + fields.port;
+    return entry;
+}
+
+bool AddLoginHistory(QStringList& history, const QString& bareHost, const QString& entry)
+{
+    if (history.contains(bareHost) || history.contains(entry))
+        return false;
+    while (history.size() > MaxLoginHistory - 1)
+        history.removeLast();
+    history.prepend(entry);
+    return true;
+}
+
+} // namespace corvane::session

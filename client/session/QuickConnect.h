@@ -1,0 +1,55 @@
+#pragma once
+// Turning what the user typed into the quick-connect bar into host, login, port and start
+// directory. Pure text functions: the window and the tests call them alike.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace corvane::session {
+
+// The four quick-connect fields as texts.
+struct TQuickConnectFields {
+    QString server;
+    QString user;
+    QString password;
+    QString port;
+};
+
+// "host:rest" splits off user, password and port (see the .cpp for the forms); afterwards "|" or
+// "/" in the host text split off the start directory. `fields.server` ends up as the bare host.
+// Returns the start directory when the text named one.
+std::optional<QString> SplitQuickConnect(TQuickConnectFields& fields);
+
+// The site name a server text may stand for: the text up to its first ":", and of that the part
+// before its first "/".
+QString SiteNameCandidate(const QString& serverText);
+
+// True for a text that starts with "ftp://" in any letter case.
+bool IsFtpAddress(const QString& text);
+
+// An ftp:// address taken apart.
+struct TFtpAddress {
+    QString host;                       // bare host for the server field
+    std::optional<QString> user;        // login given before "@"
+    std::optional<QString> password;    // only when the login held ":"
+    std::optional<QString> port;        // only when the host part held ":"
+    std::optional<QString> initialDir;  // directory to start in (ends in "/")
+    std::optional<QString> filePath;    // the address names a file: its full remote path
+    QString fileName;                   // ... and its name alone
+};
+TFtpAddress ParseFtpAddress(const QString& address);
+
+// The port field as a number; 21 when it is not a valid decimal port number.
+quint16 PortFromField(const QString& portField);
+
+// Login-history entry for the fields as they are after the split: the host, then ":user:pass"
+// unless the user is empty or "anonymous", then ":port" unless it is empty or "21".
+QString LoginHistoryEntry(const TQuickConnectFields& fields);
+
+// Puts `entry` at the top of `history` unless an item already equals the bare host or the entry
+// itself; at most 15 items are kept (the oldest goes). Returns whether it was added.
+bool AddLoginHistory(QStringList& history, const QString& bareHost, const QString& entry);
+
+constexpr int MaxLoginHistory = 15;
+
+} // namespace corvane::session
