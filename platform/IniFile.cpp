@@ -44,7 +44,7 @@ QString CutToReadLength(const QString& value)
 
 QString DecodeLine(QByteArrayView bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
@@ -172,7 +172,7 @@ TIniDocument TIniDocument::Parse(const QByteArray& bytes)
     if (all.startsWith("\xEF\xBB\xBF"))
         all = all.sliced(3);
 
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = utf8(all);
     if (!utf8.hasError()) {
         qsizetype start = 0;

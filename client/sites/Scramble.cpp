@@ -32,7 +32,7 @@ QString UnscramblePassword(const QString& stored)
     bytes.reserve(stored.size() / 2);
     for (qsizetype i = 1; i < stored.size(); i += 2)
         bytes += char((stored[i].unicode() - ScrambleOffset + 256) % 256);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
