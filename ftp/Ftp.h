@@ -177,6 +177,9 @@ private:
     void ArmFinalReplyWait();
     void FinalReplyMissing();
     void FinalReply426();
+    void AbortReply(const QByteArray& line);
+    static bool IsTransferReplyState(int state);
+    static bool IsDataOperation(int operation);
     void TransferRefused();
     QString ListCommand() const;
     void ListingLine(const QByteArray& line);
@@ -256,6 +259,8 @@ private:
     TStarSocket::TNotifyEvent SavedOnData, SavedOnClose;
     std::function<void()> DataReady; // what starts once a passive data connection is usable
     bool LocalWriteFailed = false;
+    int AbortReplies = 0;           // replies still due after ABOR (the cut command's, ABOR's own)
+    bool AbortingTransfer = false;  // an Abort whose completion waits for those replies
     bool DownloadStreamSet = false;
     qint64 DownloadStartPos = 0;
     quint64 Generation = 0;         // bumped by Close: drops completions posted before it

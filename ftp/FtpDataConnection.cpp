@@ -153,11 +153,19 @@ void TFtp::ConnectPassive()
 
 void TFtp::PassiveConnected()
 {
-    if (PassiveSocket->LastError != 0) {
+    if (const int error = PassiveSocket->LastError; error != 0) {
         if (Aborted)
             return;
-        LastError = PassiveSocket->LastError;
-        FatalError(ftpErrDataConnection);
+        // A server that refuses the command may close its passive port before its refusal
+        // arrives; the reply decides how the operation ends, within a bounded wait.
+        PassiveSocket->Close();
+        TransferActive = false;
+        Success = false;
+        ErrorCode = ftpErrDataConnection;
+        FinalReplyTimer->start(FinalReplyWaitMs);
+        if (!RaiseError(ftpErrDataConnection, WinsockErrorName(error)))
+            return;
+        DataSideDone();
         return;
     }
     if (FirewallType != fwSocks) {
@@ -255,7 +263,30 @@ void TFtp::ArmFinalReplyWait()
 
 void TFtp::FinalReplyMissing()
 {
-    EndTransfer(ftpErrProtocol, QStringLiteral("No reply after 426"));
+    if (AbortReplies > 0) {
+        // The server answered the abort with fewer replies than RFC 959 asks for.
+        AbortReplies = 0;
+        if (AbortingTransfer)
+            EndTransfer(ftpErrProtocol, QStringLiteral("No reply to ABOR"));
+        return;
+    }
+    EndTransfer(ftpErrProtocol, QStringLiteral("No final reply from the server"));
+}
+
+bool TFtp::IsTransferReplyState(int state)
+{
+    switch (state) {
+    case rsListActive: case rsListPassive: case rsRetrActive: case rsRetrPassive:
+    case rsStorActive: case rsStorPassive:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TFtp::IsDataOperation(int operation)
+{
+    return operation == poFileReceived || operation == poFileStored || operation == poListingDone;
 }
 
 // A refused transfer command: the data side ends with it.

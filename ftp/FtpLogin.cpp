@@ -418,7 +418,14 @@ void TFtp::ControlLine(const QByteArray& line)
             RetryOrFail(false);
         return;
     }
-    switch (ClassifyReplyLine(line, InMessage)) {
+    const TReplyLineKind kind = ClassifyReplyLine(line, InMessage);
+    if (AbortReplies > 0 && (kind == TReplyLineKind::Reply || kind == TReplyLineKind::MessageEnd)) {
+        if (kind == TReplyLineKind::MessageEnd && !Info(ftpInfoMessageEnd, text))
+            return;
+        AbortReply(line);
+        return;
+    }
+    switch (kind) {
     case TReplyLineKind::Empty:
         return;
     case TReplyLineKind::MessageLine:
@@ -444,6 +451,20 @@ void TFtp::ControlLine(const QByteArray& line)
         DispatchReply(line);
         return;
     }
+}
+
+// A reply read while an abort is under way: the aborted command's final reply and the reply to
+// ABOR. The last of them ends the reply side of the aborted transfer.
+void TFtp::AbortReply(const QByteArray& line)
+{
+    if (ReplyClass(line) == '1')
+        return;
+    Success = false;
+    if (--AbortReplies > 0)
+        return;
+    FinalReplyTimer->stop();
+    if (AbortingTransfer)
+        ReplySideDone();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -710,6 +731,7 @@ void TFtp::Completion()
     FreeStream();
     LoginTimer->stop();
     FinalReplyTimer->stop();
+    AbortingTransfer = false;
     if (Aborted) {
         DataSocket->Close();
         ListenSocket->Close();
@@ -805,6 +827,8 @@ void TFtp::Close()
     CloseDataSockets();
     FreeStream();
     Outbox.clear();
+    AbortReplies = 0;
+    AbortingTransfer = false;
     AwaitingSocksReply = false;
     OnDataAvailable = nullptr;
     OnWrite = nullptr;

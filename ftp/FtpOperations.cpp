@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 // The common entry check: connected, not busy. Raises info 1 or 6 and returns false when the
 // operation may not start; otherwise marks the component busy.
@@ -182,32 +183,51 @@ void TFtp::Upload()
 }
 
 // RFC 959 section 4.1.3: Telnet IP, then the Telnet Synch (IAC DM with DM as urgent data) so
-// that a server busy sending reads the control connection at once, then ABOR.
+// that a server busy sending reads the control connection at once, then ABOR. The data
+// connection is closed at once as well: a server that does not look at its control connection
+// while it sends only notices the abort when its writes fail.
 void TFtp::Abort()
 {
     if (Aborted)
         return;
     Aborted = true;
+    const bool transfer = Busy && IsDataOperation(PendingOperation) && !(DataDone && ReplyDone);
+    // The aborted command's own final reply (when still due) and the reply to ABOR are both
+    // read here, so that neither is taken for the reply to a later command.
+    AbortReplies = IsTransferReplyState(ReplyState) ? 2 : 1;
+    AbortingTransfer = transfer;
     static const char ip[] = {'\xff', '\xf4'};
     static const char dm[] = {'\xff', '\xf2'};
-    if (!WriteRaw(QByteArray(ip, 2), false))
+    QPointer<TFtp> alive(this);
+    if (!WriteRaw(QByteArray(ip, 2), false) || !WriteRaw(QByteArray(dm, 2), true)
+        || !WriteCommand(QStringLiteral("ABOR")) || !alive)
         return;
-    if (!WriteRaw(QByteArray(dm, 2), true))
+    FinalReplyTimer->start(FinalReplyWaitMs);
+    if (!transfer)
         return;
-    WriteCommand(QStringLiteral("ABOR"));
+    ReplyDone = false; // the reply side now ends with the reply to ABOR
+    StopUpload();
+    UpdateElapsed();
+    if (TStarSocket* socket = ModeSocket(); socket->ReceiveStream && DownloadStreamSet)
+        BytesTransferred = socket->ReceiveStream->pos() - DownloadStartPos;
+    CloseDataSockets();
+    DataSideDone();
 }
 
 void TFtp::AbortTransfer()
 {
     QPointer<TFtp> alive(this);
+    const int replies = IsTransferReplyState(ReplyState) ? 2 : 1;
     WriteCommand(QStringLiteral("ABOR"));
     if (!alive)
         return;
     Aborted = true;
+    AbortReplies = replies;
+    AbortingTransfer = false; // completed below, without waiting for the replies
+    FinalReplyTimer->start(FinalReplyWaitMs);
     StopUpload();
     CloseDataSockets();
     Success = false;
-    // The replies to the cut command and to ABOR are not waited for.
     SetState(rsNone);
     PostCompletion();
 }
