@@ -128,6 +128,31 @@ void AssignText(QString& out, string_view bytes)
         *d++ = char16_t(static_cast<unsigned char>(c));
 }
 
+// Like AssignText, but a text that repeats the previous line's shares one string with it. A new
+// text is written into the caller's buffer (no allocation when the caller reuses its entry); the
+// second time in a row it is kept in the slot, and from then on every entry shares it.
+void AssignCached(QString& out, string_view bytes, ListTextCache::Slot* slot)
+{
+    if (!slot) {
+        AssignText(out, bytes);
+        return;
+    }
+    if (slot->Valid && string_view(slot->Bytes) == bytes) {
+        if (slot->Text.isNull()) {
+            out = QString();  // the slot keeps this one: never write into a buffer someone shares
+            AssignText(out, bytes);
+            slot->Text = out;
+        } else {
+            out = slot->Text;
+        }
+        return;
+    }
+    AssignText(out, bytes);
+    slot->Bytes.assign(bytes);
+    slot->Text = QString();
+    slot->Valid = true;
+}
+
 void AssignJoined(QString& out, std::initializer_list<string_view> parts)
 {
     const Joined text(parts);
@@ -199,6 +224,34 @@ bool ConvertDosDate(string_view text, const ListParseContext& context, QString& 
     return true;
 }
 
+// The date conversion, sharing its result between lines with the same date text as AssignCached
+// shares other fields (listings often hold runs of files written in the same minute).
+bool ConvertDate(string_view text, const ListParseContext& context, QString& date,
+                 bool (*convert)(string_view, const ListParseContext&, QString&), ListTextCache::Slot ListTextCache::*which)
+{
+    ListTextCache* cache = context.Cache;
+    if (!cache)
+        return convert(text, context, date);
+    ListTextCache::Slot& slot = cache->*which;
+    if (slot.Valid && string_view(slot.Bytes) == text) {
+        if (!slot.Text.isNull()) {
+            date = slot.Text;
+            return true;
+        }
+        date = QString();
+        if (!convert(text, context, date))
+            return false;
+        slot.Text = date;
+        return true;
+    }
+    if (!convert(text, context, date))
+        return false;
+    slot.Bytes.assign(text);
+    slot.Text = QString();
+    slot.Valid = true;
+    return true;
+}
+
 // Terminal colour codes around a name ("ESC[01;34mpub ESC[0m"): keep the text between the first
 // "m" and the next escape character. Without a closing escape character nothing is kept.
 string_view StripColour(string_view name)
@@ -241,13 +294,14 @@ bool ParseUnix(const ListParseContext& context, string_view line, ListEntry& ent
     if (name.empty())
         return false;
     const Joined dateText{field(4 + shift), field(5 + shift), field(6 + shift)};
-    if (!ConvertUnixDate(dateText.View(), context, entry.Date))
+    if (!ConvertDate(dateText.View(), context, entry.Date, ConvertUnixDate, &ListTextCache::UnixDate))
         return false;
     entry.IsDirectory = isDirectory;
     entry.IsLink = isLink;
-    AssignText(entry.Owner, field(2));
+    ListTextCache* cache = context.Cache;
+    AssignCached(entry.Owner, field(2), cache ? &cache->Owner : nullptr);
     if (!noGroup)
-        AssignText(entry.Group, field(3));
+        AssignCached(entry.Group, field(3), cache ? &cache->Group : nullptr);
     AssignText(entry.Size, field(3 + shift));
     AssignText(entry.Name, name);
     return true;
@@ -269,7 +323,7 @@ bool ParseDos(const ListParseContext& context, string_view line, ListEntry& entr
     if (name.empty())
         return false;
     const Joined dateText{field(0), field(1)};
-    if (!ConvertDosDate(dateText.View(), context, entry.Date))
+    if (!ConvertDate(dateText.View(), context, entry.Date, ConvertDosDate, &ListTextCache::DosDate))
         return false;
     entry.IsDirectory = isDirectory;
     entry.IsLink = false;
@@ -500,7 +554,9 @@ void TListingParser::BeginListing(TFTPServerType serverType)
     m_context.ServerType = serverType;
     m_context.Format = &m_format;
     m_context.Carry = &m_carry;
+    m_context.Cache = &m_cache;
     m_carry.Clear();
+    m_cache = ListTextCache();
 }
 
 bool TListingParser::ParseListLine(QByteArrayView line, ListEntry& entry)

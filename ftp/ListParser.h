@@ -41,11 +41,27 @@ struct VmsCarry {
 // server sending nothing but name-only lines would otherwise grow the carry without end.
 constexpr std::size_t kVmsCarryLimit = 4096;
 
+// Texts that repeat from line to line in a listing (owner, group, date), kept so that equal
+// fields share one string instead of each entry holding a copy. Belongs to one listing: the
+// dates it holds were converted with that listing's clock and formats.
+struct ListTextCache {
+    struct Slot {
+        std::string Bytes;
+        QString Text;
+        bool Valid = false;
+    };
+    Slot Owner;
+    Slot Group;
+    Slot UnixDate;
+    Slot DosDate;
+};
+
 struct ListParseContext {
     TFTPServerType ServerType = ftpstDefault;
     ListDateTime Now;                          // local time; the year for "Jan 5 12:30"
     const ListDateFormat* Format = nullptr;    // must be set
     VmsCarry* Carry = nullptr;                 // must be set for the VMS kinds
+    ListTextCache* Cache = nullptr;            // optional; changes no result, only sharing
 };
 
 // True when the line is an entry; entry then holds it. False for totals, headers, blank lines and
@@ -86,5 +102,6 @@ public:
 private:
     ListDateFormat m_format;
     VmsCarry m_carry;
+    ListTextCache m_cache;
     ListParseContext m_context;
 };

@@ -232,9 +232,10 @@ ListParseContext ContextFor(TFTPServerType kind, VmsCarry* carry)
 }
 
 // Parses one row's lines with the given carry; true when every line but the last gave false.
-bool ParseRow(const Row& row, VmsCarry& carry, bool& ok, ListEntry& entry)
+bool ParseRow(const Row& row, VmsCarry& carry, bool& ok, ListEntry& entry, ListTextCache* cache = nullptr)
 {
-    const ListParseContext context = ContextFor(row.Kind, &carry);
+    ListParseContext context = ContextFor(row.Kind, &carry);
+    context.Cache = cache;
     bool leadingLinesRejected = true;
     for (std::size_t i = 0; i < row.Lines.size(); ++i) {
         entry = ListEntry();
@@ -264,11 +265,14 @@ TEST(ListParser, EachRowAlone)
 
 TEST(ListParser, AllRowsAsOneListing)
 {
-    VmsCarry carry;  // one listing: nothing a row leaves behind may change the next row
+    // One listing: nothing a row leaves behind (a wrapped line, a remembered owner or date) may
+    // change the next row.
+    VmsCarry carry;
+    ListTextCache cache;
     for (const Row& row : Table()) {
         bool ok = false;
         ListEntry entry;
-        const bool leadingRejected = ParseRow(row, carry, ok, entry);
+        const bool leadingRejected = ParseRow(row, carry, ok, entry, &cache);
         ExpectRow(row, leadingRejected, ok, entry);
     }
 }
