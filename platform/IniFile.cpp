@@ -169,7 +169,7 @@ TIniDocument TIniDocument::Parse(const QByteArray& bytes)
 {
     TIniDocument doc;
     QByteArrayView all(bytes);
-    if (all.startsWith("\xEF\xBB\xBF"))
+    while (all.startsWith("\xEF\xBB\xBF"))  // byte-order marks written by some editors
         all = all.sliced(3);
 
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
