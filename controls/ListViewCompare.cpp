@@ -20,6 +20,7 @@ TSortLocale TSortLocale::For(const QLocale& locale)
     result.ThousandsSeparator = locale.groupSeparator();
     result.DateTimeFormat =
         locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
+    result.DateReader = std::make_shared<TDateTimeReader>(locale, result.DateTimeFormat);
     return result;
 }
 
@@ -57,12 +58,219 @@ qint64 ParseSizeText(const QString& text, const QString& thousandsSeparator)
     return ok ? value : 0;
 }
 
+namespace {
+
+constexpr qint64 kMSecsPerDay = 86400000;
+
+qint64 WallClockValue(const QDate& date, const QTime& time)
+{
+    if (!date.isValid() || !time.isValid())
+        return kNoDate;
+    return date.toJulianDay() * kMSecsPerDay + time.msecsSinceStartOfDay();
+}
+
+// The panes write years with two digits when the locale does; they are read back in the window
+// 1971..2070 (as the listing parser reads two-digit DOS years), so files from 1999 and 2024
+// keep their order.
+int TwoDigitYear(int yy) { return yy <= 70 ? 2000 + yy : 1900 + yy; }
+
+// Reads `count` digits exactly, or 1..2 when `flexible`; returns -1 when there are none.
+int ReadNumber(QStringView text, qsizetype& at, int count, bool flexible)
+{
+    int value = 0;
+    int read = 0;
+    while (at < text.size() && read < count && text[at].isDigit() && text[at].unicode() < 128) {
+        value = value * 10 + (text[at].unicode() - '0');
+        ++at;
+        ++read;
+    }
+    if (read == 0 || (!flexible && read != count))
+        return -1;
+    return value;
+}
+
+// The longest of `names` found at `at` (case ignored): its 1-based index, or 0.
+int ReadName(QStringView text, qsizetype& at, const QStringList& names)
+{
+    int best = 0;
+    qsizetype bestLength = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        if (!name.isEmpty() && name.size() > bestLength
+            && text.mid(at).startsWith(name, Qt::CaseInsensitive)) {
+            best = i + 1;
+            bestLength = name.size();
+        }
+    }
+    at += bestLength;
+    return best;
+}
+
+} // namespace
+
+TDateTimeReader::TDateTimeReader(const QLocale& locale, const QString& format) : m_locale(locale), m_format(format)
+{
+    for (int form = 0; form < 2; ++form) {
+        const auto type = form == 0 ? QLocale::ShortFormat : QLocale::LongFormat;
+        for (int d = 1; d <= 7; ++d)
+            m_dayNames[form] << locale.dayName(d, type);
+        for (int m = 1; m <= 12; ++m)
+            m_monthNames[form] << locale.monthName(m, type);
+        for (int m = 1; m <= 12; ++m)
+            m_monthNames[form] << locale.standaloneMonthName(m, type);
+    }
+    static const QString kFieldLetters = QStringLiteral("dMyhHmszAa");
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            // Quoted text; two quotes stand for one.
+            TField literal;
+            qsizetype j = i + 1;
+            while (j < format.size()) {
+                if (format[j] == QLatin1Char('\'')) {
+                    if (j + 1 < format.size() && format[j + 1] == QLatin1Char('\'')) {
+                        literal.Literal += QLatin1Char('\'');
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                literal.Literal += format[j++];
+            }
+            if (i + 1 < format.size() && format[i + 1] == QLatin1Char('\''))
+                literal.Literal = QStringLiteral("'");
+            m_fields.push_back(literal);
+            i = j + 1;
+            continue;
+        }
+        if (c.isLetter() && !kFieldLetters.contains(c)) {
+            m_fast = false; // time zones and anything else: the locale's own parser
+            return;
+        }
+        if (!kFieldLetters.contains(c)) {
+            if (m_fields.empty() || m_fields.back().Kind != 0)
+                m_fields.push_back(TField{});
+            m_fields.back().Literal += c;
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < format.size() && format[j] == c)
+            ++j;
+        TField field;
+        field.Kind = char(c.toLatin1());
+        field.Length = int(j - i);
+        if (field.Kind == 'A' || field.Kind == 'a') {
+            field.Kind = 'a';
+            if (j < format.size() && (format[j] == QLatin1Char('P') || format[j] == QLatin1Char('p')))
+                ++j;
+        } else if (field.Kind == 'd' && field.Length >= 3) {
+            field.Kind = 'D';
+        } else if (field.Kind == 'M' && field.Length >= 3) {
+            field.Kind = 'N';
+        }
+        m_fields.push_back(field);
+        i = j;
+    }
+}
+
+qint64 TDateTimeReader::Read(QStringView text) const
+{
+    qint64 value = kNoDate;
+    if (m_fast && ReadFast(text, &value))
+        return value;
+    if (m_fast)
+        return kNoDate;
+    const QDateTime when = m_locale.toDateTime(text.toString(), m_format);
+    if (!when.isValid())
+        return kNoDate;
+    QDate date = when.date();
+    if (!m_format.contains(QLatin1String("yyyy")) && date.year() >= 1900 && date.year() < 2000)
+        date = date.addYears(TwoDigitYear(date.year() - 1900) - date.year());
+    return WallClockValue(date, when.time());
+}
+
+bool TDateTimeReader::ReadFast(QStringView text, qint64* value) const
+{
+    int year = 1900, month = 1, day = 1, hour = 0, minute = 0, second = 0, msec = 0;
+    int ampm = 0; // 1 am, 2 pm
+    qsizetype at = 0;
+    for (const TField& field : m_fields) {
+        int number = 0;
+        switch (field.Kind) {
+        case 0:
+            if (!text.mid(at).startsWith(field.Literal))
+                return false;
+            at += field.Literal.size();
+            continue;
+        case 'D':
+            if (!ReadName(text, at, m_dayNames[field.Length == 3 ? 0 : 1]))
+                return false;
+            continue;
+        case 'N': {
+            const int found = ReadName(text, at, m_monthNames[field.Length == 3 ? 0 : 1]);
+            if (!found)
+                return false;
+            month = (found - 1) % 12 + 1;
+            continue;
+        }
+        case 'a':
+            if (text.mid(at).startsWith(m_locale.amText(), Qt::CaseInsensitive)) {
+                at += m_locale.amText().size();
+                ampm = 1;
+            } else if (text.mid(at).startsWith(m_locale.pmText(), Qt::CaseInsensitive)) {
+                at += m_locale.pmText().size();
+                ampm = 2;
+            } else {
+                return false;
+            }
+            continue;
+        case 'y':
+            number = ReadNumber(text, at, field.Length >= 4 ? 4 : 2, false);
+            if (number < 0)
+                return false;
+            year = field.Length >= 4 ? number : TwoDigitYear(number);
+            continue;
+        case 'z':
+            number = ReadNumber(text, at, field.Length == 1 ? 3 : field.Length, field.Length == 1);
+            if (number < 0)
+                return false;
+            msec = number;
+            continue;
+        default:
+            number = ReadNumber(text, at, 2, field.Length == 1);
+            if (number < 0)
+                return false;
+            break;
+        }
+        switch (field.Kind) {
+        case 'd': day = number; break;
+        case 'M': month = number; break;
+        case 'h':
+        case 'H': hour = number; break;
+        case 'm': minute = number; break;
+        case 's': second = number; break;
+        default: break;
+        }
+    }
+    if (at != text.size())
+        return false;
+    if (ampm != 0) {
+        if (hour < 1 || hour > 12)
+            return false;
+        hour = (hour % 12) + (ampm == 2 ? 12 : 0);
+    }
+    *value = WallClockValue(QDate(year, month, day), QTime(hour, minute, second, msec));
+    return true;
+}
+
 qint64 ParseDateText(const QString& text, const TSortLocale& locale)
 {
     if (text.isEmpty())
         return kNoDate;
-    const QDateTime when = locale.Locale.toDateTime(text, locale.DateTimeFormat);
-    return when.isValid() ? when.toMSecsSinceEpoch() : kNoDate;
+    if (locale.DateReader)
+        return locale.DateReader->Read(text);
+    return TDateTimeReader(locale.Locale, locale.DateTimeFormat).Read(text);
 }
 
 QString ExtensionOf(const QString& caption)
@@ -70,6 +278,62 @@ QString ExtensionOf(const QString& caption)
     const qsizetype dot = caption.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : caption.mid(dot);
 }
+
+namespace {
+
+// The rank of every text in the order of its collation key; equal texts get equal ranks.
+std::vector<std::int32_t> RankTexts(const std::vector<QCollatorSortKey>& texts)
+{
+    std::vector<int> order(texts.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return texts[a].compare(texts[b]) < 0; });
+    std::vector<std::int32_t> ranks(texts.size());
+    std::int32_t rank = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && texts[order[i - 1]].compare(texts[order[i]]) != 0)
+            ++rank;
+        ranks[order[i]] = rank;
+    }
+    return ranks;
+}
+
+} // namespace
+
+namespace {
+
+// Ranks for the date rule's tie-break: the texts only matter between rows of equal dates, so
+// they are compared only within such groups (normally just the rows without a date).
+std::vector<std::int32_t> RankTextsWithinEqualNumbers(const std::vector<QString>& texts,
+                                                      const std::vector<qint64>& numbers, const TSortLocale& locale)
+{
+    std::vector<std::int32_t> ranks(texts.size(), 0);
+    std::vector<int> order(texts.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return numbers[a] < numbers[b]; });
+    for (std::size_t start = 0; start < order.size();) {
+        std::size_t end = start + 1;
+        bool sameText = true;
+        while (end < order.size() && numbers[order[end]] == numbers[order[start]]) {
+            sameText = sameText && texts[order[end]] == texts[order[start]];
+            ++end;
+        }
+        if (!sameText) {
+            std::vector<QCollatorSortKey> keys;
+            keys.reserve(end - start);
+            for (std::size_t i = start; i < end; ++i)
+                keys.push_back(locale.NameKey(texts[order[i]]));
+            const std::vector<std::int32_t> groupRanks = RankTexts(keys);
+            for (std::size_t i = start; i < end; ++i)
+                ranks[order[i]] = groupRanks[i - start];
+        }
+        start = end;
+    }
+    return ranks;
+}
+
+} // namespace
 
 TSortKeys BuildSortKeys(TSortRule rule, int count, const std::function<int(int)>& kindOf,
                         const std::function<QString(int)>& textOf, const TSortLocale& locale)
@@ -79,22 +343,34 @@ TSortKeys BuildSortKeys(TSortRule rule, int count, const std::function<int(int)>
     keys.Kinds.reserve(count);
     for (int i = 0; i < count; ++i)
         keys.Kinds.push_back(kindOf(i));
-    const bool numeric = rule == TSortRule::Size || rule == TSortRule::Date;
-    const bool textual = rule != TSortRule::Size;
-    if (numeric)
+    switch (rule) {
+    case TSortRule::Size:
         keys.Numbers.reserve(count);
-    if (textual)
-        keys.Texts.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const QString text = textOf(i);
-        if (rule == TSortRule::Size)
-            keys.Numbers.push_back(ParseSizeText(text, locale.ThousandsSeparator));
-        else if (rule == TSortRule::Date)
-            keys.Numbers.push_back(ParseDateText(text, locale));
-        if (rule == TSortRule::Extension)
-            keys.Texts.push_back(locale.NameKey(ExtensionOf(text)));
-        else if (textual)
-            keys.Texts.push_back(locale.NameKey(text));
+        for (int i = 0; i < count; ++i)
+            keys.Numbers.push_back(ParseSizeText(textOf(i), locale.ThousandsSeparator));
+        break;
+    case TSortRule::Date: {
+        std::vector<QString> texts;
+        texts.reserve(count);
+        keys.Numbers.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            texts.push_back(textOf(i));
+            keys.Numbers.push_back(ParseDateText(texts.back(), locale));
+        }
+        keys.TextRanks = RankTextsWithinEqualNumbers(texts, keys.Numbers, locale);
+        break;
+    }
+    case TSortRule::Name:
+    case TSortRule::Extension: {
+        std::vector<QCollatorSortKey> texts;
+        texts.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const QString text = textOf(i);
+            texts.push_back(locale.NameKey(rule == TSortRule::Extension ? ExtensionOf(text) : text));
+        }
+        keys.TextRanks = RankTexts(texts);
+        break;
+    }
     }
     return keys;
 }
@@ -103,6 +379,8 @@ namespace {
 
 // The parent entry ("..", kind 0) goes before every other row. Two parent rows are left to the
 // rules that follow: answering -1 both ways would make the ordering contradict itself.
+int CompareRanks(std::int32_t a, std::int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
 int ParentFirst(int kindA, int kindB)
 {
     if (kindA == 0 && kindB != 0)
@@ -127,7 +405,7 @@ int CompareKeyed(const TSortKeys& keys, std::size_t a, std::size_t b, bool forwa
         } else if (kindA != kindB) {
             return kindA - kindB;
         }
-        return direction * keys.Texts[a].compare(keys.Texts[b]);
+        return direction * CompareRanks(keys.TextRanks[a], keys.TextRanks[b]);
     case TSortRule::Size:
         if (!mixed) {
             if (const int parent = ParentFirst(kindA, kindB))
@@ -148,12 +426,12 @@ int CompareKeyed(const TSortKeys& keys, std::size_t a, std::size_t b, bool forwa
             return dateA > dateB ? -direction : direction;
         if (mixed)
             return 0;
-        return direction * keys.Texts[a].compare(keys.Texts[b]);
+        return direction * CompareRanks(keys.TextRanks[a], keys.TextRanks[b]);
     }
     case TSortRule::Extension:
         if (kindA != kindB)
             return kindA - kindB;
-        return direction * keys.Texts[a].compare(keys.Texts[b]);
+        return direction * CompareRanks(keys.TextRanks[a], keys.TextRanks[b]);
     }
     return 0;
 }

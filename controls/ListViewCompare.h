@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // One row as the program hands it to the list: caption, icon index (which is also the row's kind:
@@ -23,6 +24,8 @@ struct TListRow {
     QString Cell(int column) const;
 };
 
+class TDateTimeReader;
+
 // What a comparison needs from the locale: the name comparison, the thousands separator of size
 // texts and the format of date texts.
 struct TSortLocale {
@@ -30,6 +33,7 @@ struct TSortLocale {
     QString ThousandsSeparator;   // removed from size texts before reading the number
     QString DateTimeFormat;       // short date, a blank, short time: the panes' date format
     QLocale Locale;
+    std::shared_ptr<const TDateTimeReader> DateReader;
 
     static TSortLocale For(const QLocale& locale);
     static const TSortLocale& System();
@@ -47,10 +51,34 @@ TSortRule RuleForColumn(int column);
 // and a text that is not a whole number both read as 0.
 qint64 ParseSizeText(const QString& text, const QString& thousandsSeparator);
 
-// A date text read in the given format; a text that is no valid date and time reads as
-// kNoDate, which orders before every real date.
+// A date text read in the locale's format as a number that orders like the local date and
+// time it names (two-digit years in 1971..2070); a text that is no valid date and time reads as kNoDate, which orders before
+// every real date.
 constexpr qint64 kNoDate = INT64_MIN;
 qint64 ParseDateText(const QString& text, const TSortLocale& locale);
+
+// Reads texts written in one date-time format of a locale (the fields d, M, y, h, H, m, s, z,
+// AP and literal text) much faster than the locale's general parser, which a sort by date
+// would otherwise call for every row. Formats with other fields are handed to that parser.
+class TDateTimeReader {
+public:
+    TDateTimeReader(const QLocale& locale, const QString& format);
+    qint64 Read(QStringView text) const;
+
+private:
+    struct TField {
+        char Kind = 0;     // d M y h H m s z a (am/pm), D (day name), N (month name), or 0: literal
+        int Length = 0;    // letters in the format (dd = 2)
+        QString Literal;
+    };
+    bool ReadFast(QStringView text, qint64* value) const;
+    QLocale m_locale;
+    QString m_format;
+    std::vector<TField> m_fields;
+    bool m_fast = true;
+    QStringList m_dayNames[2];   // short, long
+    QStringList m_monthNames[2]; // short, long; the standalone forms follow the others
+};
 
 // The text from the last "." on, or empty without one.
 QString ExtensionOf(const QString& caption);
@@ -60,7 +88,9 @@ struct TSortKeys {
     TSortRule Rule = TSortRule::Name;
     std::vector<std::int32_t> Kinds;     // icon index of each row
     std::vector<qint64> Numbers;         // size or date (Size, Date)
-    std::vector<QCollatorSortKey> Texts; // name, extension or the date column's text
+    // Name, extension or the date column's text as its rank among all rows' texts (equal
+    // texts share a rank): comparing two ranks gives the comparison of the texts, cheaply.
+    std::vector<std::int32_t> TextRanks;
 
     std::size_t size() const { return Kinds.size(); }
 };

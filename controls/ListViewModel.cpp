@@ -5,7 +5,7 @@
 #include <QMimeData>
 
 namespace {
-constexpr QChar kCellSeparator = QChar(0);
+constexpr char kCellSeparator = '\0';
 constexpr int kExtensionKeys = -1;
 } // namespace
 
@@ -72,15 +72,40 @@ void TCorvListModel::SetColumnWidth(int column, int width)
 TCorvListModel::TStoredRow TCorvListModel::Store(const TListRow& row)
 {
     TStoredRow stored;
-    qsizetype length = row.Caption.size();
-    for (const QString& item : row.SubItems)
-        length += 1 + item.size();
-    stored.Cells.reserve(length);
-    stored.Cells += row.Caption;
+    // File lists are mostly ASCII: then the cells are written in one allocation.
+    qsizetype length = row.Caption.size() + row.SubItems.size();
+    bool ascii = true;
+    auto check = [&](const QString& text) {
+        for (QChar c : text)
+            ascii = ascii && c.unicode() < 128 && c.unicode() != 0;
+    };
+    check(row.Caption);
     for (const QString& item : row.SubItems) {
-        stored.Cells += kCellSeparator;
-        stored.Cells += item;
+        length += item.size();
+        check(item);
     }
+    QByteArray cells;
+    if (ascii) {
+        cells.resize(length);
+        char* out = cells.data();
+        auto put = [&](const QString& text) {
+            for (QChar c : text)
+                *out++ = char(c.unicode());
+        };
+        put(row.Caption);
+        for (const QString& item : row.SubItems) {
+            *out++ = kCellSeparator;
+            put(item);
+        }
+    } else {
+        cells = row.Caption.toUtf8();
+        for (const QString& item : row.SubItems) {
+            cells += kCellSeparator;
+            cells += item.toUtf8();
+        }
+        cells.squeeze();
+    }
+    stored.Cells = std::move(cells);
     stored.ImageIndex = row.ImageIndex;
     return stored;
 }
@@ -99,7 +124,7 @@ QString TCorvListModel::CellOf(const TStoredRow& row, int column)
     qsizetype end = row.Cells.indexOf(kCellSeparator, start);
     if (end < 0)
         end = row.Cells.size();
-    return row.Cells.mid(start, end - start);
+    return QString::fromUtf8(row.Cells.constData() + start, end - start);
 }
 
 TListRow TCorvListModel::Row(int position) const
@@ -109,9 +134,10 @@ TListRow TCorvListModel::Row(int position) const
         return row;
     const TStoredRow& stored = m_rows[m_order[position]];
     row.ImageIndex = stored.ImageIndex;
-    const QStringList cells = stored.Cells.split(kCellSeparator);
-    row.Caption = cells.value(0);
-    row.SubItems = cells.mid(1);
+    const QList<QByteArray> cells = stored.Cells.split(kCellSeparator);
+    row.Caption = QString::fromUtf8(cells.value(0));
+    for (qsizetype i = 1; i < cells.size(); ++i)
+        row.SubItems.append(QString::fromUtf8(cells.at(i)));
     return row;
 }
 

@@ -89,9 +89,10 @@ public:
     Qt::DropActions supportedDragActions() const override;
 
 private:
-    // A row as stored: the caption and each sub-item, separated by NUL characters.
+    // A row as stored: the caption and each sub-item in UTF-8, separated by NUL characters
+    // (half the size of UTF-16 for the names and numbers of a file list).
     struct TStoredRow {
-        QString Cells;
+        QByteArray Cells;
         qint32 ImageIndex = -1;
     };
     static TStoredRow Store(const TListRow& row);

@@ -3,6 +3,8 @@
 
 #include "support/QtPrinters.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -148,6 +150,58 @@ TEST(Extension, KeepsKindsApartAndIgnoresCase)
     EXPECT_EQ(ExtensionOf("archive.tar.gz"), ".gz");
     EXPECT_EQ(ExtensionOf("Makefile"), "");
     EXPECT_EQ(ExtensionOf(".profile"), ".profile");
+}
+
+} // namespace
+
+namespace {
+
+// The quick date reader must agree with the locale's own parser on texts written in the
+// panes' date format, in locales with numeric, named-month and 12-hour formats.
+TEST(DateText, FastReaderAgreesWithTheLocaleParser)
+{
+    const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c(),
+                               QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
+                               QLocale(QLocale::English, QLocale::UnitedKingdom), QLocale(QLocale::Japanese, QLocale::Japan)};
+    const QDateTime samples[] = {QDateTime(QDate(2024, 3, 1), QTime(9, 5)), QDateTime(QDate(1999, 12, 31), QTime(23, 59)),
+                                 QDateTime(QDate(2023, 7, 4), QTime(0, 0)), QDateTime(QDate(2023, 1, 15), QTime(12, 30))};
+    for (const QLocale& locale : locales) {
+        const TSortLocale sort = TSortLocale::For(locale);
+        std::vector<qint64> values;
+        for (const QDateTime& when : samples) {
+            const QString text = locale.toString(when, sort.DateTimeFormat);
+            const QDateTime expected = locale.toDateTime(text, sort.DateTimeFormat);
+            ASSERT_TRUE(expected.isValid()) << text.toStdString();
+            const qint64 value = ParseDateText(text, sort);
+            EXPECT_NE(value, kNoDate) << locale.name().toStdString() << " " << text.toStdString();
+            // Two-digit years are read in 1971..2070, where the locale's parser reads 19xx.
+            QDate date = expected.date();
+            if (!sort.DateTimeFormat.contains("yyyy"))
+                date = QDate(when.date().year(), date.month(), date.day());
+            EXPECT_EQ(value, date.toJulianDay() * 86400000 + expected.time().msecsSinceStartOfDay())
+                << locale.name().toStdString() << " " << text.toStdString();
+            values.push_back(value);
+        }
+        EXPECT_LT(values[1], values[3]);
+        EXPECT_LT(values[3], values[2]);
+        EXPECT_LT(values[2], values[0]);
+        EXPECT_EQ(ParseDateText("", sort), kNoDate);
+        EXPECT_EQ(ParseDateText("Jan 05 12:34", sort), kNoDate);
+    }
+}
+
+TEST(DateText, ImpossibleDatesAreNoDates)
+{
+    const TSortLocale& sort = English(); // M/d/yy h:mm AP
+    EXPECT_NE(ParseDateText("2/28/24 9:00 AM", sort), kNoDate);
+    EXPECT_EQ(ParseDateText("2/30/24 9:00 AM", sort), kNoDate);
+    EXPECT_EQ(ParseDateText("13/1/24 9:00 AM", sort), kNoDate);
+    EXPECT_EQ(ParseDateText("1/1/24 13:00 PM", sort), kNoDate);
+    EXPECT_EQ(ParseDateText("1/1/24 9:00 AM extra", sort), kNoDate);
+    EXPECT_LT(ParseDateText("1/1/24 12:00 AM", sort), ParseDateText("1/1/24 1:00 AM", sort));
+    EXPECT_LT(ParseDateText("1/1/24 11:59 AM", sort), ParseDateText("1/1/24 12:00 PM", sort));
+    EXPECT_LT(ParseDateText("12/31/99 9:00 AM", sort), ParseDateText("1/1/00 9:00 AM", sort));
+    EXPECT_LT(ParseDateText("1/1/71 9:00 AM", sort), ParseDateText("12/31/70 9:00 AM", sort));
 }
 
 } // namespace
