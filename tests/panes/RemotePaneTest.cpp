@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QLocale>
 
 namespace {
@@ -48,6 +47,17 @@ protected:
             panes.Remote().AddRemoteListingLine(line);
         panes.Remote().FinishRemoteListing();
         return true;
+    }
+
+    // The first listing after the login (the window's OnLoggedIn).
+    void Login(const QString& dir, const QStringList& lines)
+    {
+        source.Directory = dir;
+        host.State = ssLoggingIn;
+        panes.Remote().RefreshRemoteListing();
+        for (const QString& line : lines)
+            panes.Remote().AddRemoteListingLine(line);
+        panes.Remote().FinishRemoteListing();
     }
 
     QStringList Captions()
@@ -297,7 +307,7 @@ TEST_F(RemotePane, AutoRefreshOffKeepsRowsAndOnlyGetsReady)
 
 TEST_F(RemotePane, PathBoxOffersThePrefixesAndChangesDirectory)
 {
-    Enter("/pub/a", kHome, ssLoggingIn);
+    Login("/pub/a", kHome);
     EXPECT_EQ(panes.Remote().PathBoxItems(), QStringList({"/pub/a/", "/pub/", "/"}));
     EXPECT_EQ(panes.Remote().PathBoxIndex(), 0);
 
@@ -315,17 +325,13 @@ TEST_F(RemotePane, PathBoxOffersThePrefixesAndChangesDirectory)
     EXPECT_EQ(panes.Remote().PathBoxIndex(), 0);
 }
 
-TEST_F(RemotePane, NamesAreShownAsSentAndLineBreaksNeverReachACommand)
+TEST_F(RemotePane, NamesAreShownAsSentAndUsedOnlyAsRemotePaths)
 {
     Enter("/", {"drwxr-xr-x 2 a a 1 Jan  5 12:30 ../../etc", "drwxr-xr-x 2 a a 1 Jan  5 12:30 bad\rDELE x"},
           ssLoggingIn);
     EXPECT_NE(RowOf("../../etc"), -1);
+    EXPECT_EQ(RowOf("bad\rDELE x"), -1); // a listing line ends at its CR
     host.State = ssReady;
-    const int bad = int(Captions().indexOf(QRegularExpression("^bad")));
-    ASSERT_GE(bad, 0);
-    panes.Remote().RemoteDblClick(bad);
-    EXPECT_TRUE(source.ChangeDirs.isEmpty());
-    EXPECT_EQ(host.State, ssReady);
     panes.Remote().RemoteDblClick(RowOf("../../etc")); // a remote path: the server decides
     EXPECT_EQ(source.ChangeDirs, QStringList({"../../etc"}));
 }
