@@ -24,6 +24,10 @@ TPromptResult TQtPrompts::MessageBox(TMessageKind kind, const QString& text, con
         set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         defaultButton = QMessageBox::Yes;
         break;
+    case TMessageButtons::RetryCancel:
+        set = QMessageBox::Retry | QMessageBox::Cancel;
+        defaultButton = QMessageBox::Retry;
+        break;
     }
     const QString title = caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
     QMessageBox box(icon, title, text, set, owner_);
@@ -32,6 +36,7 @@ TPromptResult TQtPrompts::MessageBox(TMessageKind kind, const QString& text, con
     case QMessageBox::Yes: return prYes;
     case QMessageBox::No: return prNo;
     case QMessageBox::Ok: return prOk;
+    case QMessageBox::Retry: return prRetry;
     default: return prCancel;
     }
 }
