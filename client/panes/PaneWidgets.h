@@ -15,8 +15,9 @@ class TPaneWidget : public QWidget {
     Q_OBJECT
 public:
     TCorvListView& View() const { return *view_; }
-    QComboBox& PathBox() const { return *pathBox_; }
-    QLabel& CountLine() const { return *countLine_; }
+    TCorvListView* List() const { return view_; }
+    QComboBox* PathBox() const { return pathBox_; }
+    QLabel* CountPanel() const { return countLine_; }
     // The count line takes the button-shadow colour while the pane has the focus.
     void SetCountLineFocused(bool focused);
 

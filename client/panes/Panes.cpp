@@ -73,7 +73,7 @@ void TPanes::SetBusy()
 void TPanes::SetReady()
 {
     remote_->SetPathBoxEnabled(true);
-    localPane_->PathBox().setEnabled(true);
+    localPane_->PathBox()->setEnabled(true);
     remotePane_->View().unsetCursor();
     localPane_->View().unsetCursor();
     remotePane_->View().SetAcceptFiles(true);
@@ -84,7 +84,7 @@ void TPanes::ResetToDisconnected()
     remote_->ResetToDisconnected();
     remotePane_->View().unsetCursor();
     localPane_->View().unsetCursor();
-    localPane_->PathBox().setEnabled(true);
+    localPane_->PathBox()->setEnabled(true);
     remotePane_->View().SetAcceptFiles(false);
 }
 

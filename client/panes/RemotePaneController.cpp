@@ -196,12 +196,24 @@ void TRemotePaneController::RepeatPostListing()
 
 void TRemotePaneController::FTPDirectoryChanged()
 {
+    AddRemotePathToBox(source_.InitialDirectory());
+    DirectoryChangedBookkeeping();
+    RefreshRemoteListing();
+}
+
+void TRemotePaneController::AddRemotePathToBox(const QString& directory)
+{
+    const QString dir = RemoteDirOf(directory);
+    if (pathItems_.contains(dir))
+        return;
+    pathItems_.prepend(dir);
+    pathIndex_ = 0;
+    emit pathBoxChanged();
+}
+
+void TRemotePaneController::DirectoryChangedBookkeeping()
+{
     const QString dir = RemoteDirOf(source_.InitialDirectory());
-    if (!pathItems_.contains(dir)) {
-        pathItems_.prepend(dir);
-        pathIndex_ = 0;
-        emit pathBoxChanged();
-    }
     if (linkFlag_ && !linkReturnStack_.isEmpty()) {
         QString& last = linkReturnStack_.last();
         const QString origin = last.left(last.indexOf(QLatin1Char(';')));
@@ -213,7 +225,6 @@ void TRemotePaneController::FTPDirectoryChanged()
             last += dir;
     }
     linkFlag_ = false;
-    RefreshRemoteListing();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -45,8 +45,13 @@ public:
     // Steps of the post-listing step that the menu toggles repeat on the rows shown: parent
     // row, sort, fit, counts.
     void RepeatPostListing();
-    // The component's OnDirectoryChanged.
+    // The component's OnDirectoryChanged: the two steps below, then RefreshRemoteListing.
     void FTPDirectoryChanged();
+    // Puts the directory (with "/") at the top of the path box unless it is already there.
+    void AddRemotePathToBox(const QString& dir);
+    // After a directory change: completes the link return stack's last entry with the new
+    // directory when a link was being followed.
+    void DirectoryChangedBookkeeping();
 
     // ---- the cache ----
     TListingCache& Cache() { return cache_; }

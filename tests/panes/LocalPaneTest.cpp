@@ -166,7 +166,7 @@ TEST_F(LocalPane, PathBoxChoosesAndRefusesUnreadable)
     ASSERT_GE(docs, 0);
     ASSERT_GE(gone, 0);
     EXPECT_EQ(panes.Local().PathBoxItems()[std::size_t(panes.Local().PathBoxIndex())].Path, root);
-    EXPECT_EQ(panes.LocalPane()->PathBox().count(), int(panes.Local().PathBoxItems().size()));
+    EXPECT_EQ(panes.LocalPane()->PathBox()->count(), int(panes.Local().PathBoxItems().size()));
 
     panes.Local().LocalPathBoxChange(docs);
     EXPECT_EQ(panes.CurrentLocalDir(), root + "docs/");

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# bench/panes/remote_listing.sh [BUILD_DIR] — a 100,000-entry folder on a loopback vsftpd, listed
+# by curl (raw LIST) and by the remote pane (listed, parsed, shown, sorted), alternating, ROUNDS
+# rounds (default 3). Prints the medians and the ratios:
+#   pane/curl   the pane's time from the listing request to the rows painted, over curl's whole run
+#   whole/curl  the pane program's whole run (start, window, login, listing) over curl's
+#   memory      resident memory of the listed pane above the empty, logged-in window
+# Servers come from scripts/peers/up in a private state folder and are stopped by it (by PID).
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+build=${1:-$repo/build}
+bench=$build/bin/panes-bench
+rounds=${ROUNDS:-3}
+count=${COUNT:-100000}
+for tool in "$bench" curl python3; do
+    command -v "$tool" >/dev/null || { echo "remote_listing.sh: $tool is missing" >&2; exit 2; }
+done
+
+state=$(mktemp -d "${TMPDIR:-/tmp}/corvane-panes-bench.XXXXXX")
+cleanup() { "$repo/scripts/peers/down" "$state" >/dev/null 2>&1 || true; rm -rf "$state"; }
+trap cleanup EXIT
+"$repo/scripts/peers/up" "$state" >/dev/null
+info=$state/vsftpd.info
+[[ -f $info ]] || { echo "remote_listing.sh: vsftpd did not start (see $state)" >&2; exit 2; }
+value() { sed -n "s/^$1=//p" "$info"; }
+port=$(value port); user=$(value user); pass=$(value password); root=$(value user_root)
+
+python3 - "$root/big" "$count" <<'PY'
+import os, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+os.makedirs(folder, exist_ok=True)
+for i in range(count):
+    name = os.path.join(folder, f"file{i:06d}.dat")
+    with open(name, "wb") as f:
+        f.write(b"x" * (i % 4096))
+PY
+chmod -R a+rX "$root/big"
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+curl_ms=(); pane_ms=(); whole_ms=(); rss_delta=(); rows=0
+for ((r = 1; r <= rounds; r++)); do
+    start=$(date +%s%N)
+    curl -s "ftp://$user:$pass@127.0.0.1:$port/big/" -o "$state/list.txt"
+    curl_ms+=($(( ($(date +%s%N) - start) / 1000000 )))
+    start=$(date +%s%N)
+    line=$(QT_QPA_PLATFORM=offscreen "$bench" 127.0.0.1 "$port" "$user" "$pass" /big)
+    whole_ms+=($(( ($(date +%s%N) - start) / 1000000 )))
+    pane_ms+=($(sed -n 's/.*list_ms=\([0-9]*\).*/\1/p' <<<"$line"))
+    rows=$(sed -n 's/.*rows=\([0-9]*\).*/\1/p' <<<"$line")
+    empty=$(sed -n 's/.*rss_empty_kib=\([0-9]*\).*/\1/p' <<<"$line")
+    listed=$(sed -n 's/.*rss_listed_kib=\([0-9]*\).*/\1/p' <<<"$line")
+    rss_delta+=($(( (listed - empty) / 1024 )))
+done
+c=$(printf '%s\n' "${curl_ms[@]}" | median)
+p=$(printf '%s\n' "${pane_ms[@]}" | median)
+w=$(printf '%s\n' "${whole_ms[@]}" | median)
+m=$(printf '%s\n' "${rss_delta[@]}" | median)
+echo "entries: $(wc -l <"$state/list.txt") listed by curl, $rows rows in the pane"
+echo "curl ${c} ms | pane ${p} ms | pane program whole run ${w} ms"
+awk -v p="$p" -v w="$w" -v c="$c" 'BEGIN { printf "pane/curl %.2f (target <= 1.20) | whole/curl %.2f\n", p / c, w / c }'
+echo "memory above the empty window: ${m} MiB (target <= 50)"
