@@ -1,0 +1,181 @@
+#include "client/session/StatusBar.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace {
+constexpr int kMeterTextWidth = 250;
+constexpr int kProgressWidth = 150;
+constexpr int kElapsedWidth = 115;
+constexpr int kRemainWidth = 110;
+constexpr int kCollapsedWidth = 5;
+} // namespace
+
+TProgressPanel::TProgressPanel(const TTransferMeter& meter, QWidget* parent) : QWidget(parent), meter_(meter)
+{
+    setObjectName(QStringLiteral("StatusProgress"));
+}
+
+QSize TProgressPanel::sizeHint() const
+{
+    return {kProgressWidth, fontMetrics().height() + 4};
+}
+
+void TProgressPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    if (width() <= kCollapsedWidth || !meter_.Ticked())
+        return;
+    painter.fillRect(QRect(0, 0, ProgressBarWidth(width(), meter_.Percent()), height()), QColor(255, 255, 0));
+    painter.setPen(palette().windowText().color());
+    painter.drawText(QRect(2, 2, width() - 2, height() - 2), Qt::AlignLeft | Qt::AlignTop, meter_.MeterText());
+}
+
+TStatusBar::TStatusBar(QStatusBar* bar, QObject* parent) : QObject(parent), bar_(bar), host_(new QWidget(bar))
+{
+    host_->setObjectName(QStringLiteral("StatusPanels"));
+    host_->setMinimumWidth(0);
+    bar_->addWidget(host_, 1);
+    host_->installEventFilter(this);
+
+    labels_[0] = NewPanel("StatusPanel0");
+    labels_[1] = NewPanel("StatusPanel1");
+    progress_ = new TProgressPanel(meter_, host_);
+    labels_[2] = NewPanel("StatusPanel2");
+    labels_[3] = NewPanel("StatusPanel3");
+    labels_[4] = NewPanel("StatusPanel4");
+    host_->setMinimumHeight(labels_[0]->sizeHint().height());
+    Relayout();
+
+    timer_.setInterval(1000);
+    connect(&timer_, &QTimer::timeout, this, &TStatusBar::MeterTick);
+}
+
+QLabel* TStatusBar::NewPanel(const char* name)
+{
+    auto* label = new QLabel(host_);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setContentsMargins(4, 0, 4, 0);
+    return label;
+}
+
+bool TStatusBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == host_ && event->type() == QEvent::Resize)
+        Relayout();
+    return QObject::eventFilter(watched, event);
+}
+
+void TStatusBar::Relayout()
+{
+    const int height = host_->height();
+    int x = 0;
+    auto place = [&](QWidget* panel, int width, bool last) {
+        if (last)
+            width = std::max(0, host_->width() - x);
+        panel->setGeometry(x, 0, width, height);
+        panel->setVisible(true);
+        x += width;
+    };
+    labels_[1]->setVisible(false);
+    progress_->setVisible(false);
+    for (int i = 2; i < 5; ++i)
+        labels_[i]->setVisible(false);
+    place(labels_[0], widths_[0], false);
+    if (!meterShown_) {
+        place(labels_[1], widths_[1], false);
+        return;
+    }
+    place(progress_, widths_[1], false);
+    place(labels_[2], widths_[2], false);
+    place(labels_[3], widths_[3], false);
+    place(labels_[4], 0, true);
+}
+
+void TStatusBar::SetPanelText(int panel, const QString& text)
+{
+    if (panel >= 0 && panel < int(labels_.size()))
+        labels_[panel]->setText(text);
+}
+
+QString TStatusBar::PanelText(int panel) const
+{
+    if (panel == 1 && meterShown_)
+        return meter_.MeterText();
+    if (panel >= 0 && panel < int(labels_.size()))
+        return labels_[panel]->text();
+    return {};
+}
+
+int TStatusBar::PanelWidth(int panel) const
+{
+    if (panel < 0 || panel >= PanelCount())
+        return 0;
+    if (panel == 4)
+        return labels_[4]->width();
+    return widths_[panel];
+}
+
+void TStatusBar::LayoutForWidth(int windowWidth, bool maximized)
+{
+    // While a batch runs the meter owns the bar.
+    if (meterShown_)
+        return;
+    widths_[0] = widths_[1] = std::max(kCollapsedWidth, windowWidth / 2);
+    bar_->setSizeGripEnabled(!maximized);
+    Relayout();
+}
+
+void TStatusBar::StartTransferMeter()
+{
+    if (meterShown_)
+        return;
+    meterShown_ = true;
+    widths_ = {kMeterTextWidth, kProgressWidth, kElapsedWidth, kRemainWidth, 0};
+    Relayout();
+}
+
+void TStatusBar::StopTransferMeter(int localPaneWidth)
+{
+    timer_.stop();
+    meterShown_ = false;
+    widths_[0] = std::max(kCollapsedWidth, localPaneWidth);
+    widths_[1] = kCollapsedWidth;
+    labels_[1]->clear();
+    Relayout();
+}
+
+void TStatusBar::ResetTransferMeter()
+{
+    timer_.stop();
+    meter_.Reset();
+    labels_[1]->clear();
+    labels_[2]->clear();
+    labels_[3]->clear();
+    progress_->update();
+}
+
+void TStatusBar::StartMeterTimer()
+{
+    if (!timer_.isActive())
+        timer_.start();
+}
+
+void TStatusBar::MeterTick()
+{
+    const auto [moved, resumed] = Progress ? Progress() : std::pair<qint64, qint64>{0, 0};
+    const TMeterTick tick = meter_.Tick(moved, resumed);
+    labels_[2]->setText(tick.ElapsedText);
+    if (!tick.RemainText.isEmpty())
+        labels_[3]->setText(tick.RemainText);
+    if (!tick.Title.isEmpty())
+        emit TitleChanged(tick.Title);
+    progress_->update();
+}
