@@ -41,10 +41,10 @@ TPanes::TPanes(TPaneHost& host, TRemoteSource& source, TPrompts& prompts, TPaneD
 TPanes::~TPanes()
 {
     // The widgets live in the window's layout when it took them; otherwise they are ours.
-    if (!localPane_->parent())
-        delete localPane_;
-    if (!remotePane_->parent())
-        delete remotePane_;
+    if (localPane_ && !localPane_->parent())
+        delete localPane_.data();
+    if (remotePane_ && !remotePane_->parent())
+        delete remotePane_.data();
     delete viewPopup_;
 }
 

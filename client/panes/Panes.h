@@ -6,15 +6,15 @@
 // Remote(), and connects its menu actions to the slots below (docs/panes-integration.md).
 #include "client/panes/LocalPaneController.h"
 #include "client/panes/PaneHost.h"
+#include "client/panes/PaneWidgets.h"
 #include "client/panes/RemotePaneController.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QMenu;
 class QPoint;
-class TLocalPane;
-class TRemotePane;
 
 class TPanes : public QObject {
     Q_OBJECT
@@ -100,8 +100,9 @@ private:
     TPrompts& prompts_;
     TPaneDialogs& dialogs_;
     TPaneOptions& options_;
-    TLocalPane* localPane_;
-    TRemotePane* remotePane_;
+    // Guarded: once the window has taken them into its layout, it may destroy them first.
+    QPointer<TLocalPane> localPane_;
+    QPointer<TRemotePane> remotePane_;
     TLocalPaneController* local_;
     TRemotePaneController* remote_;
     QMenu* viewPopup_ = nullptr;

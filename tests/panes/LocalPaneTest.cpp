@@ -262,3 +262,24 @@ TEST(FitColumns, OnAPaneWithAnEmptyDateColumn)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PanesLifetime, TheWindowMayDestroyThePaneWidgetsFirst)
+{
+    TFakeHost host;
+    TFakeSource source;
+    TScriptedPrompts prompts;
+    TFakeDialogs dialogs;
+    TPaneOptions options;
+    TPanes panes(host, source, prompts, dialogs, options);
+    {
+        QWidget window;
+        panes.LocalPane()->setParent(&window);
+        panes.RemotePane()->setParent(&window);
+    }
+    EXPECT_EQ(panes.LocalPane(), nullptr);
+    EXPECT_EQ(panes.RemotePane(), nullptr);
+}
+
+} // namespace
