@@ -14,13 +14,24 @@ namespace {
 TCrashReporter* currentReporter = nullptr;
 }
 
+namespace {
+// Each value stays on its own line: a message that spans lines would shift the ones after it.
+QString OneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+} // namespace
+
 QStringList CrashReportLines(const QString& message, const TCrashContext& context)
 {
-    return {QStringLiteral("E = ") + message,
+    return {QStringLiteral("E = ") + OneLine(message),
             QStringLiteral("V = ") + corvane::ProductVersion(),
             QStringLiteral("CS = ") + (context.SessionConnected ? QStringLiteral("1") : QStringLiteral("0")),
             QStringLiteral("LC = ") + QString::number(context.SessionState),
-            QStringLiteral("ST = ") + context.SystemText};
+            QStringLiteral("ST = ") + OneLine(context.SystemText)};
 }
 
 QString CrashReportMessage(const QString& logPath)

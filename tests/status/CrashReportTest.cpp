@@ -66,6 +66,13 @@ TEST_F(CrashReportTest, AnOlderReportIsReplaced)
     EXPECT_EQ(ErrorLog(), "E = second\r\nV = 2.50\r\nCS = 0\r\nLC = 0\r\nST = \r\n");
 }
 
+TEST_F(CrashReportTest, AMessageOverSeveralLinesStaysOnItsLine)
+{
+    reporter.ReportCrash("Access violation\r\nat address 0\nin module x");
+    EXPECT_EQ(ErrorLog(), "E = Access violation at address 0 in module x\r\nV = 2.50\r\nCS = 1\r\nLC = 5\r\n"
+                          "ST = UNIX TYPE: L8\r\n");
+}
+
 TEST_F(CrashReportTest, UnwritableReportStillTellsTheUserTheError)
 {
     // The data directory's error.log is a folder: the file cannot be created.

@@ -39,6 +39,8 @@ const TMeterCase kMeterCases[] = {
      "FTP : 0-1 : 00:00:02"},
 };
 
+void PrintTo(const TMeterCase& c, std::ostream* os) { *os << c.name; }
+
 class MeterTickTest : public ::testing::TestWithParam<TMeterCase> {};
 
 TEST_P(MeterTickTest, ShowsWhatTheRateGives)
