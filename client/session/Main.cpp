@@ -152,6 +152,7 @@ TfrmMain::TfrmMain(std::unique_ptr<TPrompts> prompts, QWidget* parent)
     }
 
     LoadDisplaySettings(*settings_, setup_);
+    connection_->Options.proxyHost = setup_.ProxyHost;
     console_->SetMaxLines(setup_.BuffSize);
     ftp_->ProxyHost = setup_.ProxyHost;
     ftp_->ProxyPort = setup_.ProxyPort;

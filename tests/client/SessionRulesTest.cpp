@@ -1,0 +1,188 @@
+// The session's rules and texts: reconnect ticks, the error table, status texts, site options.
+#include "client/session/ConnectionControl.h"
+#include "client/session/ReconnectRule.h"
+#include "client/session/SessionTexts.h"
+#include "client/session/WindowPlacement.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane::session;
+
+namespace {
+
+// The tick on which the rule first says Reconnect, or 0 within `limit` ticks.
+int FirstReconnectTick(int interval, bool dialUp, int limit = 100)
+{
+    for (int tick = 1; tick <= limit; ++tick)
+        if (ReconnectTick(interval, tick, false, dialUp) == TReconnectStep::Reconnect)
+            return tick;
+    return 0;
+}
+
+TEST(ReconnectRule, FirstTickNeverDoesAnything)
+{
+    EXPECT_EQ(ReconnectTick(ReconnectSelfInterval, 1, true, true), TReconnectStep::Wait);
+    EXPECT_EQ(ReconnectTick(ReconnectExternalInterval, 1, true, true), TReconnectStep::Wait);
+}
+
+TEST(ReconnectRule, SelfRedialReconnectsOnTheSeventhTick)
+{
+    EXPECT_EQ(FirstReconnectTick(ReconnectSelfInterval, false), 7);
+}
+
+TEST(ReconnectRule, ActiveDialUpReconnectsOnTheSecondTick)
+{
+    EXPECT_EQ(FirstReconnectTick(ReconnectSelfInterval, true), 2);
+}
+
+TEST(ReconnectRule, ExternalRedialerWaitsUntilTheFortyFirstTick)
+{
+    EXPECT_EQ(FirstReconnectTick(ReconnectExternalInterval, false), 41);
+    EXPECT_EQ(FirstReconnectTick(ReconnectExternalInterval, true), 41);
+}
+
+TEST(ReconnectRule, SystemRedialWindowIsConfirmedInsteadOfReconnecting)
+{
+    EXPECT_EQ(ReconnectTick(ReconnectSelfInterval, 8, true, false), TReconnectStep::ConfirmRedialWindow);
+}
+
+struct ErrorCase {
+    int code;
+    const char* text;  // nullptr: nothing is logged
+    TLogKind kind;
+};
+
+class ErrorTableTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ErrorTableTest, LogsTheTableLine)
+{
+    const ErrorCase& c = GetParam();
+    const auto entry = FtpErrorLogLine(c.code, QStringLiteral("WSAECONNRESET"), ssReady);
+    if (!c.text) {
+        EXPECT_FALSE(entry.has_value()) << "code " << c.code;
+        return;
+    }
+    ASSERT_TRUE(entry.has_value()) << "code " << c.code;
+    EXPECT_EQ(entry->text, QString::fromUtf8(c.text)) << "code " << c.code;
+    EXPECT_EQ(entry->kind, c.kind) << "code " << c.code;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ErrorTableTest,
+    ::testing::Values(
+        ErrorCase{0, nullptr, lkInfo}, ErrorCase{1, "ERROR: Unable to initalize Winsock", lkError},
+        ErrorCase{2, "ERROR: Network not found", lkError}, ErrorCase{3, "ERROR: Unable to resolve host", lkError},
+        ErrorCase{4, nullptr, lkInfo}, ErrorCase{5, nullptr, lkInfo},
+        ErrorCase{6, "ERROR: Premature Disconnect", lkError}, ErrorCase{7, "ERROR: Premature Disconnect", lkError},
+        ErrorCase{8, nullptr, lkInfo}, ErrorCase{9, "ERROR: Out of Sockets", lkError},
+        ErrorCase{10, "ERROR: Network not found", lkError}, ErrorCase{11, "ERROR: Network not found", lkError},
+        ErrorCase{12, "ERROR: Connection Refused", lkError}, ErrorCase{13, "ERROR: Protocol Error", lkError},
+        ErrorCase{14, "ERROR: Operation Cancelled", lkError}, ErrorCase{15, nullptr, lkInfo},
+        ErrorCase{16, "ERROR: Unable to resolve host", lkError}, ErrorCase{17, "ERROR: Premature Disconnect", lkError},
+        ErrorCase{18, "ERROR: Network not found", lkError}, ErrorCase{19, nullptr, lkInfo},
+        ErrorCase{20, "ERROR: Local file does not exist.", lkError},
+        ErrorCase{21, "ERROR: Cannot write to WSAECONNRESET", lkError},
+        ErrorCase{22, "ERROR: Cannot read from WSAECONNRESET", lkError},
+        ErrorCase{23, "ERROR: Local file does not exist.", lkError}, ErrorCase{24, nullptr, lkInfo},
+        ErrorCase{25, nullptr, lkInfo}, ErrorCase{26, nullptr, lkInfo},
+        ErrorCase{27, "ERROR: Data transfer error (WSAECONNRESET)", lkInfo}));
+
+TEST(ErrorTable, DataErrorWhileConnectionLostLogsNothing)
+{
+    EXPECT_FALSE(FtpErrorLogLine(27, QStringLiteral("x"), ssConnectionLost).has_value());
+    EXPECT_TRUE(FtpErrorLogLine(12, QStringLiteral("x"), ssConnectionLost).has_value());
+}
+
+TEST(StatusTexts, EveryCode)
+{
+    const TStatusContext ctx{QStringLiteral("ftp.example.org"), 2121, QStringLiteral("3")};
+    const std::pair<int, const char*> table[] = {
+        {0, "Not connected"},
+        {1, "Resolving ftp.example.org"},
+        {2, "Connecting to ftp.example.org:2121 (#3)"},
+        {3, "Connected to ftp.example.org:2121"},
+        {4, "Logging in"},
+        {5, "Refreshing directory"},
+        {6, "Changing directory"},
+        {7, "Deleting file(s)"},
+        {8, "Connection attempt timed out"},
+        {9, "Disconnected from server"},
+        {10, "Connecting to proxy"},
+        {11, "Proxy connected: Waiting for server login"},
+        {12, ""},
+        {13, "Idle (00:00)"},
+        {14, "Server disconnected."},
+        {15, "Connection lost.  Waiting 45 secs for external resync"},
+        {16, "Server disconnected.  Attempting reconnect..."},
+    };
+    for (const auto& [code, text] : table)
+        EXPECT_EQ(ConnectionStatusText(code, ctx), QString::fromUtf8(text)) << "code " << code;
+}
+
+TEST(StatusTexts, IdleCounterShowsMinutesOfTheHourAndSeconds)
+{
+    EXPECT_EQ(IdleStatusText(0), QStringLiteral("Idle (00:00)"));
+    EXPECT_EQ(IdleStatusText(65), QStringLiteral("Idle (01:05)"));
+    EXPECT_EQ(IdleStatusText(3599), QStringLiteral("Idle (59:59)"));
+    EXPECT_EQ(IdleStatusText(3600 + 61), QStringLiteral("Idle (01:01)"));
+}
+
+TEST(TransferDoneLine, RateInKilobytesOrCps)
+{
+    EXPECT_EQ(TransferDoneLine(QStringLiteral("Transfer done:"), 10000, 2000, false),
+              QStringLiteral("Transfer done: 10000 bytes in 2.000 secs (5.00 k/sec)"));
+    EXPECT_EQ(TransferDoneLine(QStringLiteral("Transfer done:"), 10000, 2000, true),
+              QStringLiteral("Transfer done: 10000 bytes in 2.000 secs (5000.00 cps)"));
+    // No time measured counts as one millisecond, never a division by zero.
+    EXPECT_EQ(TransferDoneLine(QStringLiteral("Transfer done:"), 500, 0, false),
+              QStringLiteral("Transfer done: 500 bytes in 0.001 secs (500.00 k/sec)"));
+}
+
+TEST(SiteOptions, ShortStringsChangeNothing)
+{
+    const TSiteOptionEffects e = ParseSiteOptions(QStringLiteral("1111"));
+    EXPECT_FALSE(e.transferMode.has_value());
+    EXPECT_FALSE(e.antiIdle.has_value());
+    EXPECT_FALSE(e.renameExtensions);
+}
+
+TEST(SiteOptions, FivePositionsOfAnOlderString)
+{
+    const TSiteOptionEffects e = ParseSiteOptions(QStringLiteral("31201"));
+    EXPECT_EQ(e.transferMode, 2);  // "Use Default" is applied as Auto
+    EXPECT_EQ(e.antiIdle, true);
+    EXPECT_EQ(e.restoreState, false);
+    EXPECT_FALSE(e.logSession.has_value());
+    EXPECT_TRUE(e.renameExtensions);
+    EXPECT_FALSE(e.showHidden.has_value());
+    EXPECT_FALSE(e.serverType.has_value());
+}
+
+TEST(SiteOptions, TenPositionsCarryHiddenFilesAndServerType)
+{
+    const TSiteOptionEffects e = ParseSiteOptions(QStringLiteral("0000010200"));
+    EXPECT_EQ(e.transferMode, 0);
+    EXPECT_EQ(e.showHidden, true);
+    EXPECT_EQ(e.serverType, 3);  // index 02 "Unix (clone)" is ftpstRedhat
+    EXPECT_EQ(ParseSiteOptions(QStringLiteral("3000000000")).serverType, 1);  // Auto-Detect
+}
+
+TEST(WindowState, ValuesAtStart)
+{
+    EXPECT_FALSE(WindowStateOnStart(0).useSavedRect);
+    EXPECT_FALSE(WindowStateOnStart(0).maximize);
+    EXPECT_TRUE(WindowStateOnStart(1).useSavedRect);
+    EXPECT_FALSE(WindowStateOnStart(1).maximize);
+    EXPECT_TRUE(WindowStateOnStart(2).maximize);
+    EXPECT_TRUE(WindowStateOnStart(3).maximize);
+}
+
+TEST(NewSession, SiteNameOrTheFourFields)
+{
+    EXPECT_EQ(NewSessionArgument(QStringLiteral("My Site"), {}), QStringLiteral("My Site"));
+    EXPECT_EQ(NewSessionArgument(QString(), {QStringLiteral("h"), QStringLiteral("u"), QString(), QStringLiteral("21")}),
+              QStringLiteral("h:u::21"));
+}
+
+} // namespace
