@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTimer;
 
@@ -267,8 +268,9 @@ private:
     QElapsedTimer StartTick;
     // Upload: the local file and the block read from it that the socket has not taken yet.
     std::unique_ptr<QFile> UploadFile;
-    QByteArray UploadChunk;
-    qsizetype UploadChunkSent = 0;
+    std::vector<char> UploadBuffer;
+    qint64 UploadChunkSize = 0;
+    qint64 UploadChunkSent = 0;
     bool Uploading = false;
     bool UploadAccepted = false;
 };

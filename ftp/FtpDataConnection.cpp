@@ -681,7 +681,7 @@ void TFtp::StartUpload(TStarSocket* socket)
     if (!Success)
         return;
     Uploading = true;
-    UploadChunk.clear();
+    UploadChunkSize = 0;
     UploadChunkSent = 0;
     socket->OnWrite = [this](TStarSocket* s) { UploadStep(s); };
     socket->WatchWrite(true);
@@ -708,13 +708,16 @@ void TFtp::UploadStep(TStarSocket* socket)
             StopUpload();
             return;
         }
-        if (UploadChunkSent == UploadChunk.size()) {
+        if (UploadChunkSent == UploadChunkSize) {
             if (!UploadFile) {
                 StopUpload();
                 return;
             }
-            UploadChunk.resize(kFileBlockSize);
-            const qint64 got = UploadFile->read(UploadChunk.data(), kFileBlockSize);
+            // One buffer for the whole upload: fresh memory per block would cost a page fault
+            // per page on every read.
+            if (UploadBuffer.empty())
+                UploadBuffer.resize(kFileBlockSize);
+            const qint64 got = UploadFile->read(UploadBuffer.data(), kFileBlockSize);
             if (got < 0) {
                 StopUpload();
                 UploadFile.reset();
@@ -728,12 +731,11 @@ void TFtp::UploadStep(TStarSocket* socket)
                 UploadFinished();
                 return;
             }
-            UploadChunk.resize(got);
+            UploadChunkSize = got;
             UploadChunkSent = 0;
             BytesTransferred += got;
         }
-        const int sent = socket->Send(UploadChunk.constData() + UploadChunkSent,
-                                      int(UploadChunk.size() - UploadChunkSent));
+        const int sent = socket->Send(UploadBuffer.data() + UploadChunkSent, int(UploadChunkSize - UploadChunkSent));
         if (sent <= 0) {
             if (socket->LastError != 0) {
                 StopUpload();
@@ -747,7 +749,7 @@ void TFtp::UploadStep(TStarSocket* socket)
             return; // would block: the next write notice continues
         }
         UploadChunkSent += sent;
-        if (UploadChunkSent == UploadChunk.size()) {
+        if (UploadChunkSent == UploadChunkSize) {
             UpdateElapsed();
             if (!Info(ftpInfoProgress))
                 return;
@@ -759,7 +761,6 @@ void TFtp::UploadFinished()
 {
     StopUpload();
     UploadFile.reset();
-    UploadChunk.clear();
     // Closing the data connection tells the server that the file is complete (stream mode).
     DataSocket->Close();
     ListenSocket->Close();

@@ -813,7 +813,7 @@ void TFtp::FreeStream()
         socket->ReceiveStream = nullptr;
     }
     UploadFile.reset();
-    UploadChunk.clear();
+    UploadChunkSize = 0;
     UploadChunkSent = 0;
 }
 

@@ -1,0 +1,128 @@
+// corvane-bench: one FTP operation through TFtp alone, for benchmarks and outside tests.
+//
+//   corvane-bench get URL LOCALFILE
+//   corvane-bench put LOCALFILE URL
+//   corvane-bench list URL
+//
+// URL is ftp://user:pass@host:port/path (user anonymous when none is given). Passive mode, a
+// 30-second connection and greeting time-out, no retries. `list` prints the raw listing lines
+// and nothing else; `get` and `put` print nothing when they succeed. Any failure prints one
+// message on stderr and exits non-zero.
+#include "ftp/Ftp.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+int Usage()
+{
+    std::fputs("usage: corvane-bench get URL LOCALFILE | put LOCALFILE URL | list URL\n", stderr);
+    return 2;
+}
+
+[[noreturn]] void Fail(const QString& message)
+{
+    std::fprintf(stderr, "corvane-bench: %s\n", qPrintable(message));
+    std::fflush(stdout);
+    std::_Exit(1);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return Usage();
+    const QString verb = args[1];
+    QString urlText, localFile;
+    if (verb == "get" && args.size() == 4) {
+        urlText = args[2];
+        localFile = args[3];
+    } else if (verb == "put" && args.size() == 4) {
+        localFile = args[2];
+        urlText = args[3];
+    } else if (verb == "list" && args.size() == 3) {
+        urlText = args[2];
+    } else {
+        return Usage();
+    }
+    const QUrl url(urlText, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != "ftp" || url.host().isEmpty())
+        Fail(QStringLiteral("not an ftp:// address: %1").arg(urlText));
+    const QString path = url.path(QUrl::FullyDecoded);
+    if ((verb == "get" || verb == "put") && (path.isEmpty() || path.endsWith('/')))
+        Fail(QStringLiteral("the address names no file: %1").arg(urlText));
+
+    TFtp ftp;
+    ftp.SetFtpServer(url.host());
+    ftp.FtpPort = quint16(url.port(21));
+    ftp.UserName = url.userName(QUrl::FullyDecoded).isEmpty() ? QStringLiteral("anonymous") : url.userName(QUrl::FullyDecoded);
+    ftp.UserPassword = url.password(QUrl::FullyDecoded).isEmpty() && url.userName().isEmpty()
+        ? QStringLiteral("corvane@")
+        : url.password(QUrl::FullyDecoded);
+    ftp.UsePasv = true;
+    ftp.TimeOutConnect = 30;
+    ftp.Retry = 0;
+    ftp.TransferMode = BinaryTransfer;
+
+    QString lastReply; // the server's last words, for the failure message
+    ftp.OnFtpInfo = [&](TFtp*, int info, const QString& text) {
+        if (info == ftpInfoReply)
+            lastReply = text;
+        else if (info == ftpInfoAllAttemptsFailed)
+            Fail(QStringLiteral("cannot log in to %1:%2 (%3)").arg(url.host()).arg(ftp.FtpPort)
+                     .arg(lastReply.isEmpty() ? QStringLiteral("no reply") : lastReply));
+    };
+    ftp.OnFtpError = [&](TFtp*, int error, const QString& text) {
+        Fail(QStringLiteral("error %1 %2 (%3)").arg(error).arg(text, lastReply));
+    };
+    ftp.OnFtpQuit = [&](TFtp*) { Fail(QStringLiteral("the server ended the session (%1)").arg(lastReply)); };
+    auto finish = [&](TFtp* f) {
+        if (!f->Success)
+            Fail(QStringLiteral("%1 failed: %2").arg(verb, lastReply));
+        std::fflush(stdout);
+        std::_Exit(0); // nothing left to do: no QUIT round trip in a measurement
+    };
+    ftp.OnFileReceived = finish;
+    ftp.OnFileStored = finish;
+    ftp.OnListingDone = [&](TFtp* f) {
+        if (!f->Success)
+            Fail(QStringLiteral("list failed: %1").arg(lastReply));
+        for (const QString& line : f->Listing) {
+            const QByteArray bytes = line.toUtf8();
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+            std::fputc('\n', stdout);
+        }
+        std::fflush(stdout);
+        std::_Exit(0);
+    };
+    ftp.OnDirectoryChanged = [&](TFtp* f) {
+        if (!f->Success)
+            Fail(QStringLiteral("cannot enter %1: %2").arg(path, lastReply));
+        f->List();
+    };
+    ftp.OnLoggedIn = [&](TFtp* f) {
+        if (verb == "get") {
+            f->LocalFile = localFile;
+            f->RemoteFile = path;
+            f->Download(false);
+        } else if (verb == "put") {
+            f->LocalFile = localFile;
+            f->RemoteFile = path;
+            f->ResumePos = 0;
+            f->Upload();
+        } else if (path.isEmpty() || path == "/") {
+            f->List();
+        } else {
+            f->ChangeDir(path);
+        }
+    };
+    ftp.Connect();
+    return app.exec();
+}

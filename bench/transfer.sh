@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# bench/transfer.sh [BUILD_DIR] — the FTP engine against curl and lftp on one loopback vsftpd.
+#
+# Starts its own vsftpd on 127.0.0.1 (anonymous, with an upload folder) over a data set of
+# a 1 GiB file, a 2,000-file tree (1-8 KiB files in 20 folders) and a 100,000-entry folder; then
+# runs, alternating in each round, corvane-bench, curl and lftp for
+#   get   download of the 1 GiB file to a local file (target deleted before each run)
+#   put   upload of the 1 GiB file
+#   list  LIST of the 100,000-entry folder
+# and prints, per operation, corvane-bench against the best peer: throughput ratio (best peer's
+# wall time / ours; >= 1.0 is as fast or faster) and CPU ratio (our CPU per GiB / best peer's;
+# <= 1.0 is as cheap or cheaper). Medians of ROUNDS rounds (default 3). Stops vsftpd by its PID.
+#
+# Needs root (vsftpd's config must be root's), vsftpd, curl, lftp, /usr/bin/python3. Disk: ~2.5 GiB free
+# in TMPDIR (the uploaded and downloaded copies).
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build=${1:-$here/../build}
+bench=$build/bin/corvane-bench
+rounds=${ROUNDS:-3}
+# Debian's interpreter: a python3 earlier on PATH may be a slow-starting shim.
+py=/usr/bin/python3
+for tool in "$bench" /usr/sbin/vsftpd curl lftp "$py"; do
+    command -v "$tool" >/dev/null || { echo "transfer.sh: $tool is missing" >&2; exit 2; }
+done
+[[ $(id -u) -eq 0 ]] || { echo "transfer.sh: run as root (vsftpd wants a root-owned config)" >&2; exit 2; }
+id ftp >/dev/null 2>&1 || { echo "transfer.sh: the system user ftp (from the vsftpd package) is missing" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-transfer.XXXXXX")
+server_pid=
+stop_server() {
+    if [[ -n $server_pid ]]; then
+        # vsftpd's session processes are children of the listener: stop them by PID first.
+        for child in $(ps -o pid= --ppid "$server_pid" 2>/dev/null); do kill "$child" 2>/dev/null || true; done
+        kill "$server_pid" 2>/dev/null || true
+        for _ in $(seq 50); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$server_pid" 2>/dev/null || true
+        server_pid=
+    fi
+}
+cleanup() { stop_server; rm -rf "$work"; }
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# ---- data set -------------------------------------------------------------------------------
+root=$work/anon              # anonymous root: not writable, as vsftpd demands
+mkdir -p "$root/incoming" "$work/empty" "$work/local"
+chown ftp:ftp "$root/incoming"
+truncate -s 1G "$root/big.bin"            # sparse: the server reads it at memory speed
+chmod 644 "$root/big.bin"
+truncate -s 1G "$work/local/upload.bin"
+"$py" - "$root" <<'EOF'
+import os, sys
+root = sys.argv[1]
+tree = os.path.join(root, "tree")
+seed = 12345
+block = bytes(range(256)) * 33  # 8,448 bytes, rotated per file
+for d in range(20):
+    folder = os.path.join(tree, f"dir{d:02d}")
+    os.makedirs(folder)
+    for f in range(100):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        size = 1024 + seed % (7 * 1024 + 1)
+        with open(os.path.join(folder, f"file{f:03d}.dat"), "wb") as out:
+            out.write((block[f:] + block[:f])[:size])
+many = os.path.join(root, "many")
+os.makedirs(many)
+for i in range(100_000):
+    os.close(os.open(os.path.join(many, f"entry-{i:06d}.txt"), os.O_CREAT | os.O_WRONLY, 0o644))
+EOF
+
+# ---- vsftpd ---------------------------------------------------------------------------------
+free_port() { "$py" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+port=$(free_port)
+pasv_low=$((20000 + RANDOM % 9000))
+conf=$work/vsftpd.conf
+cat >"$conf" <<EOF
+listen=YES
+listen_address=127.0.0.1
+listen_port=$port
+background=NO
+secure_chroot_dir=$work/empty
+seccomp_sandbox=NO
+pasv_enable=YES
+pasv_min_port=$pasv_low
+pasv_max_port=$((pasv_low + 99))
+connect_from_port_20=NO
+anonymous_enable=YES
+local_enable=NO
+anon_root=$root
+no_anon_password=YES
+write_enable=YES
+anon_upload_enable=YES
+anon_other_write_enable=YES
+anon_umask=022
+xferlog_enable=NO
+vsftpd_log_file=$work/vsftpd.log
+EOF
+chown root:root "$conf"
+setsid /usr/sbin/vsftpd "$conf" >"$work/vsftpd.out" 2>&1 &
+server_pid=$!
+ready=
+for _ in $(seq 100); do
+    kill -0 "$server_pid" 2>/dev/null || { echo "transfer.sh: vsftpd died:" >&2; cat "$work/vsftpd.out" >&2; exit 1; }
+    if greeting=$(timeout 5 "$py" -c "
+import socket,sys
+s=socket.create_connection(('127.0.0.1',$port),timeout=1); print(s.recv(100).decode(errors='replace'))" 2>/dev/null) \
+        && [[ $greeting == 220* ]]; then
+        ready=1
+        break
+    fi
+    sleep 0.1
+done
+[[ -n $ready ]] || { echo "transfer.sh: vsftpd did not greet on port $port: ${greeting:-nothing}" >&2; cat "$work/vsftpd.out" >&2; exit 1; }
+url=ftp://anonymous:x@127.0.0.1:$port
+
+# ---- runs -----------------------------------------------------------------------------------
+target=$work/local/got.bin
+lftp_open="set net:max-retries 1; set net:timeout 30; set ftp:passive-mode on; set xfer:clobber on; open -u anonymous,x ftp://127.0.0.1:$port"
+command_for() { # tool operation
+    case "$1:$2" in
+    corvane:get) echo "$bench get $url/big.bin $target" ;;
+    curl:get) echo "curl -sS --fail -o $target $url/big.bin" ;;
+    lftp:get) echo "lftp -c \"$lftp_open; get /big.bin -o $target\"" ;;
+    corvane:put) echo "$bench put $work/local/upload.bin $url/incoming/up-corvane.bin" ;;
+    curl:put) echo "curl -sS --fail -T $work/local/upload.bin $url/incoming/up-curl.bin" ;;
+    lftp:put) echo "lftp -c \"$lftp_open; put $work/local/upload.bin -o /incoming/up-lftp.bin\"" ;;
+    corvane:list) echo "$bench list $url/many" ;;
+    curl:list) echo "curl -sS --fail $url/many/" ;;
+    lftp:list) echo "lftp -c \"$lftp_open; ls /many/\"" ;;
+    esac
+}
+
+results=$work/results
+: >"$results"
+TIMEFORMAT='%R %U %S'
+for round in $(seq "$rounds"); do
+    for op in get put list; do
+        for tool in corvane curl lftp; do
+            rm -f "$target" "$root"/incoming/up-*.bin
+            cmd=$(command_for "$tool" "$op")
+            out=$work/out-$tool-$op
+            if ! { time timeout 300 bash -c "$cmd" >"$out" 2>"$out.err"; } 2>"$work/t"; then
+                echo "transfer.sh: $tool $op failed:" >&2
+                cat "$out.err" >&2
+                exit 1
+            fi
+            read -r wall user sys <"$work/t"
+            case $op in
+            get) [[ $(stat -c %s "$target") -eq 1073741824 ]] || { echo "transfer.sh: $tool get: wrong size" >&2; exit 1; } ;;
+            put) [[ $(stat -c %s "$root/incoming/up-$tool.bin") -eq 1073741824 ]] || { echo "transfer.sh: $tool put: wrong size" >&2; exit 1; } ;;
+            list) lines=$(grep -c 'entry-' "$out" || true)
+                  [[ $lines -eq 100000 ]] || { echo "transfer.sh: $tool list: $lines entries" >&2; exit 1; } ;;
+            esac
+            echo "$op $tool $wall $user $sys" >>"$results"
+            echo "round $round: $op $tool wall ${wall}s cpu $("$py" -c "print(round($user+$sys,3))")s" >&2
+        done
+    done
+done
+rm -f "$target" "$root"/incoming/up-*.bin
+
+"$py" - "$results" <<'EOF'
+import statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    op, tool, wall, user, system = line.split()
+    rows.setdefault((op, tool), []).append((float(wall), float(user) + float(system)))
+print("operation  tool      wall(s)  cpu(s)   MiB/s   cpu s/GiB")
+summary = {}
+for op in ("get", "put", "list"):
+    for tool in ("corvane", "curl", "lftp"):
+        runs = rows[(op, tool)]
+        wall = statistics.median(w for w, _ in runs)
+        cpu = statistics.median(c for _, c in runs)
+        summary[(op, tool)] = (wall, cpu)
+        rate = f"{1024 / wall:7.0f}" if op != "list" else "      -"
+        per_gib = f"{cpu:9.3f}"
+        print(f"{op:9}  {tool:8} {wall:8.3f} {cpu:7.3f} {rate} {per_gib}")
+print()
+print("corvane-bench against the best peer (throughput >= 1.0 and cpu <= 1.0 meet the target):")
+for op in ("get", "put", "list"):
+    peer = min(("curl", "lftp"), key=lambda t: summary[(op, t)][0])
+    wall, cpu = summary[(op, "corvane")]
+    pwall, pcpu = summary[(op, peer)]
+    print(f"  {op:5} vs {peer:5}: throughput {pwall / wall:5.2f}x   cpu {cpu / pcpu if pcpu else float('inf'):5.2f}x")
+EOF
