@@ -207,7 +207,9 @@ void TfrmMain::BuildToolbar()
     toolbar_ = addToolBar(QStringLiteral("Toolbar"));
     toolbar_->setObjectName(QStringLiteral("Toolbar"));
     toolbar_->setMovable(false);
-    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // Pictures only, each with its hint, so that every button fits the designed width.
+    toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolbar_->setIconSize(QSize(24, 24));
     toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
 
     struct TButton {
