@@ -7,7 +7,7 @@
 #   CORVANE_ROOT          the source tree
 #   corvane_setup         installs what is missing (as root), or prints the apt-get line and fails
 #   corvane_configure DIR [cmake options...]   configures DIR with Ninja if not configured yet
-#   corvane_build DIR     builds everything in DIR
+#   corvane_build DIR [TARGET...]   builds the targets (default: everything) in DIR
 
 CORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
@@ -152,8 +152,14 @@ corvane_configure() {
     fi
 }
 
+# corvane_build DIR [TARGET...]   (no target: everything)
 corvane_build() {
     local dir="$1"
-    corvane_say "building $dir"
-    cmake --build "$dir" -j "$(nproc)"
+    shift
+    local -a targets=()
+    if (($# > 0)); then
+        targets=(--target "$@")
+    fi
+    corvane_say "building $dir${*:+ ($*)}"
+    cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 }
