@@ -37,6 +37,11 @@ CORVANE_PACKAGES=(
 CORVANE_PEER_PACKAGES=(proftpd-core pure-ftpd)
 CORVANE_PEERS_PKGS="${CORVANE_PEERS_PKGS:-$CORVANE_ROOT/.cache/peers-pkgs}"
 
+# ccache (used by the build when installed) keys on paths relative to the source tree, so a
+# fresh clone in another folder, as CI makes, reuses what any other clone has compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$CORVANE_ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
 corvane_say() { printf '[corvane] %s\n' "$*" >&2; }
 
 corvane_missing_packages() {
