@@ -48,6 +48,9 @@ static bool MatchPrefix(const QString& name, const QString& mask)
 
 bool MatchMask(const QString& name, const QString& mask)
 {
+    // The default mask: decided before any text is copied (it is asked once per listed row).
+    if (mask == QLatin1String("*") || mask == QLatin1String("*.*"))
+        return true;
     const QString n = name.toUpper();
     const QString m = mask.toUpper();
     if (m == QLatin1String("*") || m == QLatin1String("*.*"))

@@ -5,7 +5,8 @@
 QString FormatByteCount(qint64 bytes)
 {
     QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    if (locale.numberOptions() & QLocale::OmitGroupSeparator) // changing the options copies the locale
+        locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     return locale.toString(bytes);
 }
 

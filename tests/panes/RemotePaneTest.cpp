@@ -1,5 +1,6 @@
 // The remote pane: listing, parent rows, filters, links, the cache, the path box, navigation.
 #include "PaneFakes.h"
+#include "client/panes/PaneDialogs.h"
 #include "client/panes/PaneTypes.h"
 #include "client/panes/Panes.h"
 #include "controls/corvview.h"
@@ -8,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QPrinter>
 
 namespace {
 
@@ -373,6 +376,29 @@ TEST_F(RemotePane, RawDirectorySaveAndPrint)
     EXPECT_EQ(print[1], "03/09/24 14:05\t\t127.0.0.1\t\t/pub/");
     EXPECT_EQ(print[2], "");
     EXPECT_EQ(print.mid(3), kHome);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PrintRemoteDirectory, PrintsTextLinesToAPdfFile)
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("corvane-print-%1.pdf").arg(QCoreApplication::applicationPid()));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    QStringList lines{"", "03/09/24 14:05\t\t127.0.0.1\t\t/pub/", ""};
+    for (int i = 0; i < 200; ++i) // more than one page
+        lines << QStringLiteral("-rw-r--r-- 1 ftp ftp %1 Jan  5 12:30 file%1").arg(i);
+    QFont font;
+    font.setPointSize(12);
+    ASSERT_TRUE(PrintTextLines(printer, lines, font));
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    pdf.remove();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
 }
 
 } // namespace
