@@ -148,7 +148,7 @@ void TScriptedServer::DataConnected(QTcpSocket* socket)
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { received.append(socket->readAll()); });
         return;
     }
-    QTimer::singleShot(step.dataDelayMs, this, [socket, step] {
+    QTimer::singleShot(step.dataDelayMs, socket, [socket, step] {
         socket->write(step.payload);
         socket->disconnectFromHost();
     });

@@ -1,0 +1,466 @@
+// Data connections and transfers against the scripted server: the exact commands, what reaches
+// the local file, and how each operation ends.
+#include "FtpTestSupport.h"
+#include "ScriptedServer.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+namespace {
+
+TScriptStep R(const char* reply)
+{
+    TScriptStep s;
+    s.reply = reply;
+    return s;
+}
+
+TScriptStep SendData(QByteArray payload, const char* preliminary, const char* final, bool finalAfterData = true,
+                     int dataDelayMs = 0)
+{
+    TScriptStep s;
+    s.data = TScriptStep::Send;
+    s.payload = std::move(payload);
+    s.preliminary = preliminary;
+    s.reply = final;
+    s.replyAfterData = finalAfterData;
+    s.dataDelayMs = dataDelayMs;
+    return s;
+}
+
+TScriptStep ReceiveData(const char* preliminary, const char* final)
+{
+    TScriptStep s;
+    s.data = TScriptStep::Receive;
+    s.preliminary = preliminary;
+    s.reply = final;
+    s.replyAfterData = true;
+    return s;
+}
+
+QByteArray Bytes(int n, int seed = 0)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
+        b[i] = char((i * 7 + seed) % 251);
+    return b;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A logged-in session on a scripted server; the login replies are played first.
+struct TTransferFixture {
+    TScriptedServer server;
+    TFtp ftp;
+    TEventLog log;
+    QTemporaryDir dir;
+    int loginCommands = 0;
+
+    explicit TTransferFixture(bool passive = true)
+    {
+        ftp.SetFtpServer(QStringLiteral("127.0.0.1"));
+        ftp.FtpPort = server.Port();
+        ftp.UserName = QStringLiteral("u");
+        ftp.UserPassword = QStringLiteral("p");
+        ftp.UsePasv = passive;
+        ftp.FinalReplyWaitMs = 300;
+        log.Attach(ftp);
+        server.steps = {R("331 pw\r\n"), R("230 ok\r\n"), R("215 UNIX Type: L8\r\n"), R("502 no REST\r\n"),
+                        R("257 \"/\"\r\n")};
+        loginCommands = int(server.steps.size());
+    }
+    bool Login()
+    {
+        ftp.Connect();
+        return WaitUntil([this] { return log.ended; }) && log.Has("LoggedIn");
+    }
+    // Plays `steps` for the next operation and runs it to its ending event.
+    bool Run(const QList<TScriptStep>& steps, const std::function<void()>& op, int ms = 5000)
+    {
+        server.steps += steps;
+        log.lines.clear();
+        log.ended = false;
+        op();
+        return WaitUntil([this] { return log.ended; }, ms);
+    }
+    QStringList Commands() const { return server.transcript.mid(loginCommands); }
+    QString Local(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    std::string Why() const { return log.lines.join(QStringLiteral(" | ")).toStdString(); }
+};
+
+} // namespace
+
+TEST(FtpReplyValues, PortArgumentAndPasvAddress)
+{
+    EXPECT_EQ(PortArgument(QStringLiteral("192.168.0.5"), 1025), QStringLiteral("192,168,0,5,4,1"));
+    EXPECT_EQ(PortArgument(QStringLiteral("127.0.0.1"), 65535), QStringLiteral("127,0,0,1,255,255"));
+
+    const auto t = ParsePasvReply("227 Entering Passive Mode (10,0,0,1,19,137).");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->address, QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(t->port, 5001);
+    ASSERT_TRUE(ParsePasvReply("227 =( 127, 0, 0, 1, 0, 21 )"));
+    for (const char* bad : {"227 Entering Passive Mode", "227 (10.0.0.1.19.137)", "227 (10,0,0,1,19)",
+                            "227 (10,0,0,1,19,137,1)", "227 (10,0,0,x,19,137)", "227 (10,0,0,1,19,256)",
+                            "227 (10,0,0,1,19,-1)", "227 (10,0,0,1,19,137", "227 ()", "227 (,,,,,)"})
+        EXPECT_FALSE(ParsePasvReply(bad)) << bad;
+
+    EXPECT_EQ(AnnouncedSize("150 Opening BINARY mode data connection for f (1234 bytes)."), QStringLiteral("1234"));
+    EXPECT_FALSE(AnnouncedSize("150 Opening data connection."));
+}
+
+TEST(FtpTransfer, PassiveDownloadSendsTypePasvRetrAndWritesTheFile)
+{
+    TTransferFixture f;
+    ASSERT_TRUE(f.Login());
+    const QByteArray payload = Bytes(300000);
+    f.ftp.LocalFile = f.Local("got.bin");
+    f.ftp.RemoteFile = QStringLiteral("dir/file name.bin");
+    ASSERT_TRUE(f.Run({R("200 Type I\r\n"), R("227 Entering Passive Mode %PASV%.\r\n"),
+                       SendData(payload, "150 Opening BINARY mode data connection for f (300000 bytes).\r\n",
+                                "226 Transfer complete\r\n")},
+                      [&] { f.ftp.Download(false); }))
+        << f.Why();
+    EXPECT_EQ(f.Commands(), (QStringList{"TYPE I", "PASV", "RETR dir/file name.bin"}));
+    EXPECT_TRUE(f.ftp.Success);
+    EXPECT_EQ(f.log.Only({"info 13", "info 10", "FileReceived"}),
+              (QStringList{"info 13 300000", "info 10 Transfer done:", "FileReceived"}));
+    EXPECT_EQ(FileBytes(f.ftp.LocalFile), payload);
+    EXPECT_EQ(f.ftp.BytesTransferred, payload.size());
+    EXPECT_FALSE(f.ftp.Busy);
+}
+
+TEST(FtpTransfer, SizeReportOnlyWithAParenthesis)
+{
+    TTransferFixture f;
+    ASSERT_TRUE(f.Login());
+    f.ftp.LocalFile = f.Local("a");
+    f.ftp.RemoteFile = QStringLiteral("a");
+    ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData("abc", "150 Here it comes\r\n", "226 ok\r\n")},
+                      [&] { f.ftp.Download(false); }));
+    EXPECT_FALSE(f.log.HasPrefix("info 13")) << f.Why();
+}
+
+// Whichever of "data connection closed" and "final reply" comes second completes the download.
+TEST(FtpTransfer, FinalReplyBeforeOrAfterTheDataCompletesOnlyWhenBothAreIn)
+{
+    for (const bool replyFirst : {true, false}) {
+        TTransferFixture f;
+        ASSERT_TRUE(f.Login());
+        const QByteArray payload = Bytes(200000, replyFirst ? 1 : 2);
+        f.ftp.LocalFile = f.Local("both.bin");
+        f.ftp.RemoteFile = QStringLiteral("both.bin");
+        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"),
+                           SendData(payload, "150 go\r\n", "226 done\r\n", !replyFirst, replyFirst ? 200 : 0)},
+                          [&] { f.ftp.Download(false); }))
+            << f.Why();
+        EXPECT_TRUE(f.ftp.Success) << replyFirst;
+        EXPECT_EQ(FileBytes(f.ftp.LocalFile), payload) << "the completion came before all data: " << replyFirst;
+        EXPECT_EQ(f.log.lines.count(QStringLiteral("FileReceived")), 1);
+    }
+}
+
+TEST(FtpTransfer, ActiveDownloadSendsTheListenerAddressInPort)
+{
+    TTransferFixture f(false);
+    ASSERT_TRUE(f.Login());
+    const QByteArray payload = Bytes(100000, 3);
+    f.ftp.LocalFile = f.Local("active.bin");
+    f.ftp.RemoteFile = QStringLiteral("active.bin");
+    ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("200 PORT ok\r\n"), SendData(payload, "150 go\r\n", "226 done\r\n")},
+                      [&] { f.ftp.Download(false); }))
+        << f.Why();
+    const QStringList sent = f.Commands();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[0], QStringLiteral("TYPE I"));
+    EXPECT_TRUE(sent[1].startsWith(QStringLiteral("PORT 127,0,0,1,"))) << sent[1].toStdString();
+    EXPECT_EQ(sent[2], QStringLiteral("RETR active.bin"));
+    EXPECT_TRUE(f.ftp.Success);
+    EXPECT_EQ(FileBytes(f.ftp.LocalFile), payload);
+}
+
+// A data connection from any address but the server's is refused; the listener keeps waiting
+// for the server's own connection.
+TEST(FtpTransfer, ActiveModeRefusesAConnectionFromAnotherAddress)
+{
+    TTransferFixture f(false);
+    ASSERT_TRUE(f.Login());
+    const QByteArray payload = Bytes(50000, 4);
+    QTcpSocket rogue;
+    TScriptStep retr = SendData(payload, "150 go\r\n", "226 done\r\n");
+    retr.dataDelayMs = 200;
+    retr.action = [&] {
+        const QStringList p = f.server.activeTarget.split(',');
+        ASSERT_EQ(p.size(), 6);
+        ASSERT_TRUE(rogue.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+        rogue.connectToHost(QHostAddress::LocalHost, quint16(p[4].toInt() * 256 + p[5].toInt()));
+        QObject::connect(&rogue, &QTcpSocket::connected, &rogue, [&] { rogue.write("EVIL DATA"); });
+    };
+    f.ftp.LocalFile = f.Local("guarded.bin");
+    f.ftp.RemoteFile = QStringLiteral("guarded.bin");
+    ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("200 PORT ok\r\n"), retr}, [&] { f.ftp.Download(false); })) << f.Why();
+    EXPECT_EQ(FileBytes(f.ftp.LocalFile), payload);
+    EXPECT_TRUE(f.log.HasPrefix("info 16 Refused a data connection from 127.0.0.2")) << f.Why();
+}
+
+TEST(FtpTransfer, PasvNamingAnotherHostConnectsToTheServerInstead)
+{
+    TTransferFixture f;
+    f.server.pasvAddress = QStringLiteral("10,9,8,7");
+    ASSERT_TRUE(f.Login());
+    f.ftp.LocalFile = f.Local("redirected.bin");
+    f.ftp.RemoteFile = QStringLiteral("r");
+    ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 Entering Passive Mode %PASV%\r\n"),
+                       SendData("payload", "150 go\r\n", "226 done\r\n")},
+                      [&] { f.ftp.Download(false); }))
+        << f.Why();
+    EXPECT_TRUE(f.log.HasPrefix("info 16 PASV named 10.9.8.7; connecting to the server's address 127.0.0.1"))
+        << f.Why();
+    EXPECT_TRUE(f.ftp.Success);
+    EXPECT_EQ(FileBytes(f.ftp.LocalFile), QByteArray("payload"));
+}
+
+TEST(FtpTransfer, ResumedDownloadSendsRestAndAppends)
+{
+    for (const bool passive : {true, false}) {
+        TTransferFixture f(passive);
+        ASSERT_TRUE(f.Login());
+        const QByteArray whole = Bytes(10000, 5);
+        f.ftp.LocalFile = f.Local("partial.bin");
+        {
+            QFile part(f.ftp.LocalFile);
+            ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+            part.write(whole.left(4096));
+        }
+        f.ftp.RemoteFile = QStringLiteral("whole.bin");
+        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R(passive ? "227 %PASV%\r\n" : "200 PORT ok\r\n"),
+                           R("350 Restarting at 4096\r\n"), SendData(whole.mid(4096), "150 go\r\n", "226 ok\r\n")},
+                          [&] { f.ftp.Download(true); }))
+            << f.Why();
+        EXPECT_EQ(f.ftp.ResumePos, 4096);
+        EXPECT_EQ(f.Commands().mid(2), (QStringList{"REST 4096", "RETR whole.bin"})) << passive;
+        EXPECT_EQ(FileBytes(f.ftp.LocalFile), whole) << passive;
+        EXPECT_TRUE(f.ftp.Success);
+    }
+}
+
+TEST(FtpTransfer, RefusedRestDoesNotAppendTheWholeFile)
+{
+    TTransferFixture f;
+    ASSERT_TRUE(f.Login());
+    f.ftp.LocalFile = f.Local("keep.bin");
+    {
+        QFile part(f.ftp.LocalFile);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write("0123456789");
+    }
+    f.ftp.RemoteFile = QStringLiteral("x");
+    ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), R("502 REST not implemented\r\n")},
+                      [&] { f.ftp.Download(true); }))
+        << f.Why();
+    EXPECT_EQ(f.log.lines.last(), QStringLiteral("FtpReady"));
+    EXPECT_FALSE(f.ftp.Success);
+    EXPECT_FALSE(f.server.transcript.contains(QStringLiteral("RETR x")));
+    EXPECT_EQ(FileBytes(f.ftp.LocalFile), QByteArray("0123456789"));
+}
+
+TEST(FtpTransfer, UploadWithResumePosAppendsFromThatOffset)
+{
+    for (const qint64 resume : {qint64(0), qint64(500)}) {
+        for (const bool passive : {true, false}) {
+            TTransferFixture f(passive);
+            ASSERT_TRUE(f.Login());
+            const QByteArray source = Bytes(200000, 6);
+            f.ftp.LocalFile = f.Local("source.bin");
+            {
+                QFile file(f.ftp.LocalFile);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(source);
+            }
+            f.ftp.RemoteFile = QStringLiteral("target.bin");
+            f.ftp.ResumePos = resume;
+            ASSERT_TRUE(f.Run({R("200 ok\r\n"), R(passive ? "227 %PASV%\r\n" : "200 PORT ok\r\n"),
+                               ReceiveData("150 send it\r\n", "226 stored\r\n")},
+                              [&] { f.ftp.Upload(); }))
+                << f.Why();
+            EXPECT_EQ(f.Commands().last(), resume ? QStringLiteral("APPE target.bin") : QStringLiteral("STOR target.bin"));
+            EXPECT_EQ(f.server.received, source.mid(resume)) << "resume " << resume << " passive " << passive;
+            EXPECT_TRUE(f.ftp.Success);
+            EXPECT_EQ(f.log.Only({"info 10", "FileStored"}), (QStringList{"info 10 Transfer done:", "FileStored"}));
+        }
+    }
+}
+
+TEST(FtpTransfer, ListingCollectsRawLinesAndFallsBackFromListAl)
+{
+    TTransferFixture f;
+    ASSERT_TRUE(f.Login());
+    f.ftp.ShowHiddenFiles = true;
+    const QByteArray lines = "-rw-r--r-- 1 u g 10 Jan 01 2020 a.txt\r\ndrwxr-xr-x 2 u g 4096 Jan 01 2020 sub\r\n";
+    ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), R("500 LIST -al: unknown option\r\n"),
+                       SendData(lines, "150 here\r\n", "226 done\r\n")},
+                      [&] { f.ftp.List(); }))
+        << f.Why();
+    EXPECT_EQ(f.Commands(), (QStringList{"TYPE A", "PASV", "LIST -al", "LIST"}));
+    EXPECT_FALSE(f.ftp.ShowHiddenFiles);
+    EXPECT_EQ(f.ftp.Listing, (QStringList{"-rw-r--r-- 1 u g 10 Jan 01 2020 a.txt", "drwxr-xr-x 2 u g 4096 Jan 01 2020 sub"}));
+    EXPECT_EQ(f.log.Only({"info 11", "info 10", "ListingDone"}),
+              (QStringList{"info 11 Listing ready", "info 10 Transfer done:", "ListingDone"}));
+}
+
+TEST(FtpTransfer, RefusedRetrStillEndsWithFileReceivedAndSuccessFalse)
+{
+    for (const bool passive : {true, false}) {
+        TTransferFixture f(passive);
+        ASSERT_TRUE(f.Login());
+        f.ftp.LocalFile = f.Local("missing.bin");
+        f.ftp.RemoteFile = QStringLiteral("missing.bin");
+        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R(passive ? "227 %PASV%\r\n" : "200 PORT ok\r\n"),
+                           R("550 No such file\r\n")},
+                          [&] { f.ftp.Download(false); }))
+            << f.Why();
+        EXPECT_EQ(f.log.lines.last(), QStringLiteral("FileReceived"));
+        EXPECT_FALSE(f.ftp.Success);
+        EXPECT_FALSE(f.ftp.Busy);
+    }
+}
+
+TEST(FtpTransfer, UnusablePasvAndAMissingReplyAfter426EndWithError13)
+{
+    {
+        TTransferFixture f;
+        ASSERT_TRUE(f.Login());
+        f.ftp.LocalFile = f.Local("x");
+        f.ftp.RemoteFile = QStringLiteral("x");
+        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 Entering Passive Mode (10,0,0,1)\r\n")},
+                          [&] { f.ftp.Download(false); }))
+            << f.Why();
+        EXPECT_EQ(f.log.Only({"error", "FileReceived"}), (QStringList{"error 13 Unusable PASV reply", "FileReceived"}));
+        EXPECT_FALSE(f.ftp.Success);
+    }
+    {
+        TTransferFixture f;
+        ASSERT_TRUE(f.Login());
+        f.ftp.LocalFile = f.Local("y");
+        f.ftp.RemoteFile = QStringLiteral("y");
+        TScriptStep cut = SendData("partial", "150 go\r\n", "426 Connection closed; transfer aborted\r\n", true);
+        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), cut}, [&] { f.ftp.Download(false); })) << f.Why();
+        EXPECT_TRUE(f.log.HasPrefix("error 13 ")) << f.Why();
+        EXPECT_EQ(f.log.lines.last(), QStringLiteral("FileReceived"));
+        EXPECT_FALSE(f.ftp.Success);
+        EXPECT_TRUE(f.ftp.SessionConnected) << "the session stays usable";
+    }
+}
+
+TEST(FtpTransfer, LocalWriteFailureIsError21NeverSuccess)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full on this system";
+    TTransferFixture f;
+    ASSERT_TRUE(f.Login());
+    f.ftp.LocalFile = QStringLiteral("/dev/full"); // every write fails with "no space left"
+    f.ftp.RemoteFile = QStringLiteral("big");
+    ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"),
+                       SendData(Bytes(500000), "150 go\r\n", "426 Connection reset\r\n")},
+                      [&] { f.ftp.Download(false); }))
+        << f.Why();
+    EXPECT_TRUE(f.log.Has("error 21 Cannot write to /dev/full")) << f.Why();
+    EXPECT_EQ(f.log.lines.last(), QStringLiteral("FileReceived"));
+    EXPECT_FALSE(f.ftp.Success);
+    EXPECT_FALSE(f.log.HasPrefix("error 13")) << "our own failure, not the server's";
+}
+
+TEST(FtpTransfer, BusyAndNotConnectedRefusals)
+{
+    {
+        TFtp ftp;
+        TEventLog log;
+        log.Attach(ftp);
+        ftp.Download(false);
+        Settle(50);
+        EXPECT_EQ(log.lines, (QStringList{"info 1 "}));
+        log.lines.clear();
+        ftp.Upload();
+        ASSERT_TRUE(WaitUntil([&] { return log.ended; }));
+        EXPECT_EQ(log.lines, (QStringList{"info 1 ", "info 10 Transfer done:", "FileStored"}));
+        log.lines.clear();
+        for (auto op : {+[](TFtp& f) { f.List(); }, +[](TFtp& f) { f.ChangeDir("x"); }, +[](TFtp& f) { f.Quote("NOOP"); }})
+            op(ftp);
+        Settle(50);
+        EXPECT_EQ(log.lines, (QStringList{"info 1 ", "info 1 ", "info 1 "}));
+    }
+    {
+        TTransferFixture f;
+        ASSERT_TRUE(f.Login());
+        f.server.steps += {R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData("line\r\n", "150 here\r\n", "226 ok\r\n", true, 300)};
+        f.log.ended = false;
+        f.ftp.List();
+        ASSERT_TRUE(WaitUntil([&] { return f.server.transcript.contains("LIST"); }));
+        f.log.lines.clear();
+        f.ftp.ChangeDir(QStringLiteral("elsewhere"));
+        f.ftp.MakeDir(QStringLiteral("new"));
+        EXPECT_EQ(f.log.lines, (QStringList{"info 6 ", "info 6 "}));
+        ASSERT_TRUE(WaitUntil([&] { return f.log.ended; }));
+        EXPECT_FALSE(f.server.transcript.contains("CWD elsewhere"));
+        EXPECT_FALSE(f.server.transcript.contains("MKD new"));
+    }
+}
+
+TEST(FtpTransfer, CloseDuringATransferRaisesNoEvent)
+{
+    TTransferFixture f;
+    ASSERT_TRUE(f.Login());
+    f.ftp.LocalFile = f.Local("closed.bin");
+    f.ftp.RemoteFile = QStringLiteral("slow");
+    f.server.steps += {R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(Bytes(1000), "150 go\r\n", "226 ok\r\n", false, 500)};
+    f.log.lines.clear();
+    f.log.ended = false;
+    f.ftp.Download(false);
+    ASSERT_TRUE(WaitUntil([&] { return f.log.Has("info 4 150 go"); }));
+    f.ftp.Close();
+    const QStringList before = f.log.lines;
+    Settle(800);
+    EXPECT_EQ(f.log.lines, before);
+    EXPECT_FALSE(f.log.ended);
+}
+
+TEST(FtpTransfer, LineBreakInAnArgumentSendsNothing)
+{
+    TTransferFixture f;
+    ASSERT_TRUE(f.Login());
+    const struct {
+        const char* name;
+        std::function<void(TFtp&)> op;
+        const char* ending;
+    } rows[] = {
+        {"ChangeDir", [](TFtp& t) { t.ChangeDir(QStringLiteral("a\r\nDELE b")); }, "DirectoryChanged"},
+        {"MakeDir", [](TFtp& t) { t.MakeDir(QStringLiteral("a\nb")); }, "FtpReady"},
+        {"DeleteFile", [](TFtp& t) { t.DeleteFile(QString::fromLatin1("a\0b", 3)); }, "FileDeleted"},
+        {"RenameFile", [](TFtp& t) { t.RenameFile(QStringLiteral("a"), QStringLiteral("b\r\nDELE c")); }, "FileRenamed"},
+        {"Quote", [](TFtp& t) { t.Quote(QStringLiteral("NOOP\r\nDELE x")); }, "RawCommand"},
+        {"Download", [](TFtp& t) { t.RemoteFile = QStringLiteral("f\r\nDELE x"); t.Download(false); }, "FileReceived"},
+    };
+    for (const auto& row : rows) {
+        const qsizetype sent = f.server.transcript.size();
+        f.log.lines.clear();
+        f.log.ended = false;
+        f.ftp.LocalFile = f.Local("unused");
+        row.op(f.ftp);
+        ASSERT_TRUE(WaitUntil([&] { return f.log.ended; })) << row.name;
+        EXPECT_TRUE(f.log.HasPrefix("error 24 ")) << row.name << ": " << f.Why();
+        EXPECT_EQ(f.log.lines.last(), QString::fromLatin1(row.ending)) << row.name;
+        EXPECT_FALSE(f.ftp.Success) << row.name;
+        EXPECT_FALSE(f.ftp.Busy) << row.name;
+        Settle(20);
+        EXPECT_EQ(f.server.transcript.size(), sent) << row.name << ": something was sent";
+    }
+}
