@@ -464,3 +464,28 @@ TEST(FtpTransfer, LineBreakInAnArgumentSendsNothing)
         EXPECT_EQ(f.server.transcript.size(), sent) << row.name << ": something was sent";
     }
 }
+
+TEST(FtpOperations, IsNoProxyHostMatchesExactDomainAndPrefixEntries)
+{
+    const struct {
+        QStringList list;
+        const char* host;
+        bool direct;
+    } rows[] = {
+        {{}, "ftp.example.org", false},
+        {{"ftp.example.org"}, "ftp.example.org", true},
+        {{"FTP.example.org"}, "ftp.example.org", false}, // letter case counts
+        {{"*.example.org"}, "ftp.example.org", true},
+        {{"*.example.org"}, "ftp.example.com", false},
+        {{"192.168.*"}, "192.168.1.20", true},
+        {{"192.168.*"}, "192.169.1.20", false},
+        {{"10.*", "*.lan"}, "nas.lan", true},
+    };
+    for (const auto& row : rows) {
+        TFtp ftp;
+        ftp.FirewallType = fwSocks;
+        ftp.NoProxyHost = row.list;
+        EXPECT_EQ(ftp.IsNoProxyHost(QString::fromLatin1(row.host)), row.direct) << row.host;
+        EXPECT_EQ(int(ftp.FirewallType), int(row.direct ? fwNone : fwSocks)) << row.host;
+    }
+}
