@@ -135,10 +135,14 @@ command_for() { # tool operation
 results=$work/results
 : >"$results"
 TIMEFORMAT='%R %U %S'
+tools=(corvane curl lftp)
 for round in $(seq "$rounds"); do
+    # The order turns each round, so that no tool always runs right after another's disk writes.
+    order=("${tools[@]:$(((round - 1) % 3))}" "${tools[@]:0:$(((round - 1) % 3))}")
     for op in get put list; do
-        for tool in corvane curl lftp; do
+        for tool in "${order[@]}"; do
             rm -f "$target" "$root"/incoming/up-*.bin
+            sync # the previous run's written data reaches the disk outside the timing
             cmd=$(command_for "$tool" "$op")
             out=$work/out-$tool-$op
             if ! { time timeout 300 bash -c "$cmd" >"$out" 2>"$out.err"; } 2>"$work/t"; then

@@ -33,6 +33,7 @@ TFtp::TFtp(QObject* owner)
     };
     RetryTimer = new QTimer(this);
     RetryTimer->setSingleShot(true);
+    RetryTimer->setTimerType(Qt::PreciseTimer); // the delay between attempts is a promise, not a hint
     QObject::connect(RetryTimer, &QTimer::timeout, this, [this] { RetryTimerFired(); });
     LoginTimer = new QTimer(this);
     LoginTimer->setSingleShot(true);
