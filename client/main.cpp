@@ -1,4 +1,5 @@
 // The client's program entry: splash, main window, message loop.
+#include "client/session/CrashReport.h"
 #include "client/session/Main.h"
 #include "client/session/Splash.h"
 #include "client/session/TermSignal.h"
@@ -9,7 +10,10 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    // Every event goes through the application's guard: an error escaping a handler is reported
+    // and the loop goes on. One outside any handler is reported before the program ends.
+    TCorvaneApplication app(argc, argv);
+    InstallTerminateHandler();
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvane 2.50"));
 
@@ -18,6 +22,10 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
 
     TfrmMain window;
+    TCrashReporter crash(window.Prompts(), [&window] {
+        return TCrashContext{window.Ftp().SessionConnected, int(window.Connection().State), window.Ftp().SystemText};
+    });
+    crash.Install();
     window.show();
     splash.reset();
 

@@ -1,10 +1,14 @@
 #include "client/session/Main.h"
 
+#include "client/dialogs/AboutDialog.h"
+#include "client/dialogs/DialogPrompts.h"
+#include "client/dialogs/ServerMessageWindow.h"
+#include "client/session/CrashReport.h"
 #include "client/session/PanePlaceholder.h"
 #include "client/session/QtPrompts.h"
 #include "client/session/Settings.h"
-#include "client/session/Statistics.h"
 #include "client/session/StatusBarController.h"
+#include "client/session/TrayIcon.h"
 #include "client/session/WindowPlacement.h"
 #include "client/sites/Scramble.h"
 #include "client/sites/SiteDatabase.h"
@@ -35,9 +39,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -108,8 +110,9 @@ private:
 TfrmMain::TfrmMain(std::unique_ptr<TPrompts> prompts, QWidget* parent)
     : QMainWindow(parent), prompts_(std::move(prompts))
 {
+    // The Qt boxes for messages and input, the program's own dialogs for the rest.
     if (!prompts_)
-        prompts_ = std::make_unique<TQtPrompts>(this);
+        prompts_ = std::make_unique<TDialogPrompts>(std::make_unique<TQtPrompts>(this), this);
     setObjectName(QStringLiteral("frmMain"));
 
     // The session component and connection control come first: the state is ssStarting until
@@ -137,6 +140,13 @@ TfrmMain::TfrmMain(std::unique_ptr<TPrompts> prompts, QWidget* parent)
     FirstRun = !settings_->FileExists();
     sites_ = std::make_unique<TSiteDatabase>(DataFilePath(QStringLiteral("sites.ini")), *prompts_);
     stats_ = std::make_unique<TIniFile>(DataFilePath(QStringLiteral("stats.dat")));
+    // A statistics file that cannot be written is an unexpected error like any other.
+    statistics_ = std::make_unique<TStatisticsUpdates>(*stats_, [this](const QString& error) {
+        if (TCrashReporter* reporter = TCrashReporter::Current())
+            reporter->ReportCrash(error);
+        else
+            prompts_->ShowError(error);
+    });
 
     const TWindowDesign design{kDesignedTop, kDesignedLeft, kDesignedWidth, kDesignedHeight};
     setup_ = DefaultSettings(design);
@@ -159,6 +169,7 @@ TfrmMain::TfrmMain(std::unique_ptr<TPrompts> prompts, QWidget* parent)
     ftp_->ProxyUser = setup_.ProxyUser;
     ftp_->ProxyPass = setup_.ProxyPass;
     ftp_->LogFile = setup_.LogFile;
+    status_->Panels().Meter().ShowCps = setup_.ShowCps;
     ResetCompletionAction(false);
 
     pnlTransferMode_->setText(QStringLiteral("Auto"));
@@ -255,6 +266,15 @@ void TfrmMain::BuildLayout()
     setCentralWidget(central);
 
     status_ = new TStatusBarController(statusBar(), this);
+    status_->Panels().Progress = [this] {
+        return std::pair<qint64, qint64>{ftp_->BytesTransferred, ftp_->ResumePos};
+    };
+    tray_ = new TTrayController(this, this);
+    // The meter's estimate goes into the application title, and the tray icon's tip follows it.
+    connect(&status_->Panels(), &TStatusBar::TitleChanged, this, [this](const QString& title) {
+        ApplicationTitle = title;
+        tray_->SetToolTip(title);
+    });
 
     connect(paneSplitter_, &QSplitter::splitterMoved, this, [this] {
         localPane_->List()->AutoSizeColumns();
@@ -369,11 +389,23 @@ void TfrmMain::ConnectCommands()
     on("mnuNewSession", [this] { mnuNewSessionClick(); });
     on("mnuClearHistory", [this] { mnuClearHistoryClick(); });
     on("mnuCopyLog", [this] { mnuCopyLogClick(); });
+    on("mnuHide", [this] { mnuHideClick(); });
+    on("mnuAbout", [this] { ShowAboutBox(this); });
 
     auto* completion = new QActionGroup(this);
     for (const char* name : {"mnuCompleteIdle", "mnuCompleteDisconnect", "mnuCompleteHangup", "mnuCompleteQuit"})
         completion->addAction(Action(QString::fromLatin1(name)));
     completion->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    // The check marks are the user's view of the choice the end of a batch applies.
+    for (int i = 0; i < 4; ++i) {
+        QAction* entry = completion->actions().at(i);
+        connect(entry, &QAction::triggered, this, [this, i](bool checked) {
+            if (checked)
+                completionChoice_.Choose(static_cast<TCompletionAction>(i));
+            else
+                completionChoice_.Reset(-1, true);
+        });
+    }
 
     connect(serverMenu_, &QMenu::aboutToShow, this, &TfrmMain::ServerMenuOpened);
     connect(optionsMenu_, &QMenu::aboutToShow, this, &TfrmMain::OptionsMenuOpened);
@@ -388,7 +420,7 @@ void TfrmMain::EnableBuiltCommands()
          {"mnuConnect", "mnuExit", "mnuNewSession", "mnuAbort", "btnAbort", "mnuAntiIdle", "mnuOpenURL",
           "mnuRunProgram", "mnuClearHistory", "mnuShowQueue", "mnuShowToolbar", "mnuShowPrompts",
           "mnuSiteResumes", "mnuCompleteIdle", "mnuCompleteDisconnect", "mnuCompleteHangup",
-          "mnuCompleteQuit", "mnuCopyLog", "mnuContents", "mnuRawCommand"})
+          "mnuCompleteQuit", "mnuCopyLog", "mnuContents", "mnuRawCommand", "mnuAbout", "mnuHide"})
         Action(QString::fromLatin1(name))->setEnabled(true);
 }
 
@@ -526,6 +558,14 @@ void TfrmMain::showEvent(QShowEvent* event)
     txtFTPServer_->setFocus();
 }
 
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Minimized by Escape or from the title bar: with "Hide" set, the window goes to the tray.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !closed_)
+        tray_->WindowMinimized(setup_.Hide, ApplicationTitle);
+}
+
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == pnlTransferMode_ && event->type() == QEvent::MouseButtonRelease) {
@@ -601,6 +641,7 @@ void TfrmMain::CloseSequence()
     if (IsTransferring(connection_->State))
         ftp_->Abort();
     ftp_->Close();
+    tray_->RemoveIcon();
 
     // Each save on its own: a file the system refuses to write is reported, and the rest is
     // still saved.
@@ -808,6 +849,29 @@ void TfrmMain::mnuCopyLogClick()
     console_->CopyToClipboard();
 }
 
+void TfrmMain::mnuHideClick()
+{
+    HideToTray();
+}
+
+void TfrmMain::HideToTray()
+{
+    tray_->HideToTray(ApplicationTitle);
+}
+
+void TfrmMain::RestoreFromTray()
+{
+    tray_->RestoreFromTray();
+}
+
+void TfrmMain::ApplyTransferCompleteChoice()
+{
+    ApplyTransferComplete(completionChoice_.Choice(),
+                          {[this] { connection_->ResetToDisconnected(); },
+                           [this] { HangUpDialUp(DialUpFactory); },
+                           [this] { close(); }});
+}
+
 void TfrmMain::ClipboardChanged()
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -1008,7 +1072,24 @@ bool TfrmMain::MeterShown() const
 
 void TfrmMain::StopTransferMeter()
 {
-    status_->StopTransferMeter();
+    status_->StopTransferMeter(LocalPaneWidth());
+}
+
+int TfrmMain::LocalPaneWidth() const
+{
+    return localPane_->width();
+}
+
+void TfrmMain::SetFileProgressPercent(int percent)
+{
+    // Each file starts its meter afresh; the percent itself is the meter's to work out.
+    if (percent == 0)
+        status_->Panels().ResetTransferMeter();
+}
+
+void TfrmMain::ExpectedFileSize(const QString& text)
+{
+    status_->Panels().Meter().SizeAnnounced(text);
 }
 
 void TfrmMain::StartMeterTimer()
@@ -1034,13 +1115,10 @@ void TfrmMain::SetSiteResumesChecked(bool on)
 void TfrmMain::ResetCompletionAction(bool clearOnly)
 {
     const char* names[] = {"mnuCompleteIdle", "mnuCompleteDisconnect", "mnuCompleteHangup", "mnuCompleteQuit"};
-    for (const char* name : names)
-        Action(QString::fromLatin1(name))->setChecked(false);
-    if (clearOnly)
-        return;
-    const int option = setup_.XferOption;
-    if (option >= 0 && option <= 3)
-        Action(QString::fromLatin1(names[option]))->setChecked(true);
+    completionChoice_.Reset(setup_.XferOption, clearOnly);
+    const std::optional<TCompletionAction> choice = completionChoice_.Choice();
+    for (int i = 0; i < 4; ++i)
+        Action(QString::fromLatin1(names[i]))->setChecked(choice && int(*choice) == i);
 }
 
 std::optional<TSessionSite> TfrmMain::ReadSite(const QString& name)
@@ -1064,11 +1142,7 @@ void TfrmMain::SaveSiteLogin(const QString& name, const QString& user, const QSt
 
 void TfrmMain::RecordLogin(const QString& siteName)
 {
-    try {
-        TStatistics(*stats_).RecordLogin(siteName, QDateTime::currentDateTime());
-    } catch (const TIniError& e) {
-        prompts_->ShowError(e.Message());
-    }
+    statistics_->LoggedIn(siteName, QDateTime::currentDateTime());
 }
 
 bool TfrmMain::ConfirmSaveChangedLogin()
@@ -1082,12 +1156,7 @@ bool TfrmMain::ConfirmSaveChangedLogin()
 
 bool TfrmMain::AskPassword(QString& user, QString& pass)
 {
-    // Stand-in for the "Enter Password" dialog: the password for the user named in the field.
-    QString answer;
-    if (!prompts_->InputBox(QStringLiteral("Enter Password"), QStringLiteral("Pass&word for ") + user, answer))
-        return false;
-    pass = answer;
-    return true;
+    return prompts_->EnterPassword(user, pass);
 }
 
 std::optional<QString> TfrmMain::AskRawCommand()
@@ -1107,25 +1176,8 @@ bool TfrmMain::AskHaltTransfer()
 
 void TfrmMain::ShowServerMessage(const QString& caption, const QStringList& lines)
 {
-    // A small window of its own that does not block the session.
-    auto* window = new QWidget(this, Qt::Tool | Qt::WindowStaysOnTopHint);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setObjectName(QStringLiteral("frmMessageWindow"));
-    window->setWindowTitle(caption);
-    auto* layout = new QVBoxLayout(window);
-    auto* text = new QPlainTextEdit(window);
-    text->setReadOnly(true);
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text->setPlainText(lines.join(QLatin1Char('\n')));
-    auto* ok = new QPushButton(QStringLiteral("&OK"), window);
-    connect(ok, &QPushButton::clicked, window, &QWidget::close);
-    layout->addWidget(text);
-    layout->addWidget(ok, 0, Qt::AlignHCenter);
-    window->resize(420, 260);
-    if (!isActiveWindow())
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
-    window->show();
-    messageWindow_ = window;
+    // A window of its own that does not block the session; it takes the focus only from this one.
+    messageWindow_ = ShowMessageWindow(this, caption, lines, isActiveWindow());
 }
 
 void TfrmMain::PlayEventSound(int kind, const QString& file)

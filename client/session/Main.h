@@ -7,6 +7,8 @@
 #include "client/session/ConnectionControl.h"
 #include "client/session/SessionHost.h"
 #include "client/session/Settings.h"
+#include "client/session/StatisticsUpdates.h"
+#include "client/session/TransferComplete.h"
 #include "platform/Prompts.h"
 
 #include <QHash>
@@ -30,6 +32,7 @@ class TIniFile;
 class TSiteDatabase;
 class TPaneFrame;
 class TStatusBarController;
+class TTrayController;
 class TListingParser;
 
 class TfrmMain : public QMainWindow, public corvane::session::TSessionHost {
@@ -43,6 +46,8 @@ public:
     corvane::session::TConnectionControl& Connection() { return *connection_; }
     TFtp& Ftp() { return *ftp_; }
     TStatusBarController& Status() { return *status_; }
+    TTrayController& Tray() { return *tray_; }
+    TTransferCompleteChoice& CompletionChoice() { return completionChoice_; }
     TPrompts& Prompts() { return *prompts_; }
     TIniFile& SettingsFile() { return *settings_; }
     // The settings as loaded at start (general, display and window keys).
@@ -94,6 +99,17 @@ public:
     void mnuNewSessionClick();
     void mnuClearHistoryClick();
     void mnuCopyLogClick();
+    void mnuHideClick();
+    // The HIDE and UNHIDE commands of the automation.
+    void HideToTray();
+    void RestoreFromTray();
+
+    // The end of a transfer batch: what the "T&ransfer Complete" choice asks for.
+    void ApplyTransferCompleteChoice();
+    // The dial-up component, made when needed; null where the platform has none.
+    TDialUpFactory DialUpFactory;
+    // Statistics the transfer engine adds to after each file.
+    TStatisticsUpdates& Statistics() { return *statistics_; }
 
     // The manual's index page, found next to the program or in the source tree.
     static QString ManualIndexPath();
@@ -134,8 +150,8 @@ public:
     bool MeterShown() const override;
     void StopTransferMeter() override;
     void StartMeterTimer() override;
-    void SetFileProgressPercent(int percent) override { fileProgressPercent_ = percent; }
-    void ExpectedFileSize(const QString&) override {}
+    void SetFileProgressPercent(int percent) override;
+    void ExpectedFileSize(const QString& text) override;
     bool AntiIdleChecked() const override;
     void SetAntiIdleChecked(bool on) override;
     void SetSiteResumesChecked(bool on) override;
@@ -153,7 +169,7 @@ public:
     void ShowServerMessage(const QString& caption, const QStringList& lines) override;
     void PlayEventSound(int kind, const QString& file) override;
     bool FindAndConfirmRedialWindow() override { return false; }
-    bool DialUpActive() override { return false; }
+    bool DialUpActive() override { return ::DialUpActive(DialUpFactory); }
 
     QString LocalFilter = QStringLiteral("*.*");
     QString RemoteFilter = QStringLiteral("*.*");
@@ -162,6 +178,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -186,6 +203,7 @@ private:
     void ClipboardChanged();
     void RemoteListingDone();
     bool WheelToFocusedList(QWheelEvent* event);
+    int LocalPaneWidth() const;
 
     std::unique_ptr<TPrompts> prompts_;
     std::unique_ptr<TIniFile> settings_;
@@ -194,6 +212,9 @@ private:
     TFtp* ftp_ = nullptr;
     std::unique_ptr<corvane::session::TConnectionControl> connection_;
     TStatusBarController* status_ = nullptr;
+    TTrayController* tray_ = nullptr;
+    std::unique_ptr<TStatisticsUpdates> statistics_;
+    TTransferCompleteChoice completionChoice_;
     std::unique_ptr<TListingParser> listingParser_;
 
     QHash<QString, QAction*> actions_;
@@ -219,7 +240,6 @@ private:
 
     TSettings setup_;
     QStringList loginHistory_;
-    int fileProgressPercent_ = 0;
     bool closed_ = false;
     bool skipQuery_ = false;
     bool firstResizeDone_ = false;

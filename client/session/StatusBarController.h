@@ -1,15 +1,14 @@
 #pragma once
-// The status bar at the bottom of the main window. Outside a transfer batch it has two text
-// panels: panel 0 the connection status, panel 1 short messages. The transfer meter (progress,
-// elapsed and remaining time) takes the bar over during a batch; it plugs in here.
+// The status bar at the bottom of the main window. This class turns connection status codes into
+// the text of panel 0; the panels themselves and the transfer meter that takes the bar over during
+// a batch are TStatusBar's, which it hands everything else to.
 #include "client/session/SessionTexts.h"
+#include "client/session/StatusBar.h"
 
 #include <QObject>
 #include <QString>
-#include <vector>
 
 class QStatusBar;
-class QLabel;
 
 class TStatusBarController : public QObject {
     Q_OBJECT
@@ -18,23 +17,23 @@ public:
 
     // The connection status text of `code` in panel 0 (code 12 leaves it empty).
     void ShowStatus(int code, const corvane::session::TStatusContext& ctx = {});
-    void SetPanelText(int panel, const QString& text);
-    QString PanelText(int panel) const;
+    void SetPanelText(int panel, const QString& text) { panels_->SetPanelText(panel, text); }
+    QString PanelText(int panel) const { return panels_->PanelText(panel); }
 
     // Panels 0 and 1 each half the window width (unless the meter owns the bar).
-    void LayoutForWidth(int windowWidth, bool maximized);
+    void LayoutForWidth(int windowWidth, bool maximized) { panels_->LayoutForWidth(windowWidth, maximized); }
 
-    // The transfer meter's switches; the meter itself is not part of this window yet, so the bar
-    // keeps its two panels and these only track whether a batch asked for it.
-    bool MeterShown() const { return meterShown_; }
-    void StartTransferMeter() { meterShown_ = true; }
-    void StopTransferMeter() { meterShown_ = false; }
-    void StartMeterTimer() {}
+    // The transfer meter.
+    bool MeterShown() const { return panels_->MeterShown(); }
+    void StartTransferMeter() { panels_->StartTransferMeter(); }
+    // Panel 0 then takes the width of the local pane.
+    void StopTransferMeter(int localPaneWidth) { panels_->StopTransferMeter(localPaneWidth); }
+    void StartMeterTimer() { panels_->StartMeterTimer(); }
 
+    TStatusBar& Panels() const { return *panels_; }
     QStatusBar* Bar() const { return bar_; }
 
 private:
     QStatusBar* bar_;
-    std::vector<QLabel*> panels_;
-    bool meterShown_ = false;
+    TStatusBar* panels_;
 };

@@ -190,6 +190,24 @@ TEST_F(StoredSite, ChangedPasswordOffersToSaveIt)
     EXPECT_EQ(Ftp().UserPassword, QStringLiteral("changed"));
 }
 
+TEST_F(StoredSite, SiteWithoutPasswordAsksInTheEnterPasswordDialog)
+{
+    OpenWithSite(QStringLiteral("alice"), QString());
+    // The dialog offers the stored user name and gives back both fields.
+    f.Prompts().QueuePassword(QStringLiteral("bob"), QStringLiteral("typed"));
+    Type(QStringLiteral("mysite"));
+    Connect();
+    EXPECT_EQ(Ftp().UserName, QStringLiteral("bob"));
+    EXPECT_EQ(Ftp().UserPassword, QStringLiteral("typed"));
+    W().Connection().ResetToDisconnected();
+
+    // Cancel starts nothing.
+    f.Prompts().QueuePasswordCancel();
+    Type(QStringLiteral("mysite"));
+    Connect();
+    EXPECT_EQ(W().Connection().State, ssNotConnected);
+}
+
 TEST_F(StoredSite, AnonymousNeverAsks)
 {
     OpenWithSite(QStringLiteral("anonymous"), QStringLiteral("x@y"));

@@ -71,7 +71,7 @@ TEST(MainWindow, CommandsOfLaterWorkArePresentButDisabled)
 {
     TMainWindowFixture f;
     TRecordingMain& w = f.Open();
-    for (const char* later : {"mnuDownload", "mnuUpload", "mnuSiteManager", "mnuAbout", "mnuRunScript", "mnuSave",
+    for (const char* later : {"mnuDownload", "mnuUpload", "mnuSiteManager", "mnuRunScript", "mnuSave",
                               "mnuPrint", "mnuFrameSiteManager", "btnSiteManager", "btnRefresh"})
         EXPECT_FALSE(w.Action(later)->isEnabled()) << later;
     for (const char* built : {"mnuExit", "mnuAbort", "mnuNewSession", "mnuContents", "mnuOpenURL", "mnuShowToolbar"})
