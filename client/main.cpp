@@ -3,6 +3,7 @@
 #include "client/session/Main.h"
 #include "client/session/Splash.h"
 #include "client/session/TermSignal.h"
+#include "ftp/Ftp.h"
 
 #include <QApplication>
 #include <QSessionManager>
