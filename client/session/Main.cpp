@@ -1,10 +1,13 @@
 #include "client/session/Main.h"
 
 #include "client/dialogs/AboutDialog.h"
+#include "client/panes/FtpRemoteSource.h"
+#include "client/panes/PaneDialogs.h"
+#include "client/panes/PaneWidgets.h"
+#include "client/panes/Panes.h"
 #include "client/dialogs/DialogPrompts.h"
 #include "client/dialogs/ServerMessageWindow.h"
 #include "client/session/CrashReport.h"
-#include "client/session/PanePlaceholder.h"
 #include "client/session/QtPrompts.h"
 #include "client/session/Settings.h"
 #include "client/session/StatusBarController.h"
@@ -16,7 +19,6 @@
 #include "controls/cXConsole.h"
 #include "controls/corvview.h"
 #include "ftp/Ftp.h"
-#include "ftp/ListParser.h"
 #include "platform/DataDir.h"
 #include "platform/IniFile.h"
 
@@ -64,11 +66,6 @@ constexpr int kDesignedTop = 30;
 constexpr int kDesignedWidth = 1000;
 constexpr int kDesignedHeight = 680;
 
-QString WithSeparator(const QString& dir)
-{
-    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
-}
-
 std::uint32_t LogKindColour(TLogKind kind)
 {
     // 0xBBGGRR
@@ -79,6 +76,25 @@ std::uint32_t LogKindColour(TLogKind kind)
     default: return 0x000000;          // black
     }
 }
+
+// The window as the panes see it: the session state and the shared operations.
+class TWindowPaneHost : public TPaneHost {
+public:
+    explicit TWindowPaneHost(TfrmMain& window) : w_(window) {}
+    TSessionState SessionState() const override { return w_.Connection().State; }
+    void SetSessionState(TSessionState state) override { w_.Connection().State = state; }
+    void SetBusy() override { w_.Connection().SetBusy(); }
+    void SetReady() override { w_.Connection().SetReady(); }
+    void ShowStatus(int code) override { w_.Connection().ShowStatus(code); }
+    void LogLine(const QString& text, TLogKind kind) override { w_.LogLine(text, kind); }
+    bool ScriptRunning() const override { return w_.ScriptRunning(); }
+    // Nothing waits for a listing yet (queue and tree commands come with the transfer engine).
+    void RemoteListingFinished() override { w_.Connection().SetReady(); }
+    QFont LogFont() const override { return w_.Console().font(); }
+
+private:
+    TfrmMain& w_;
+};
 
 // One line edit of the quick-connect bar: Enter in it starts a connection.
 class TEnterFilter : public QObject {
@@ -132,9 +148,7 @@ TfrmMain::TfrmMain(std::unique_ptr<TPrompts> prompts, QWidget* parent)
     EnableBuiltCommands();
     Action(QStringLiteral("btnConnect"))->setEnabled(false);
     Action(QStringLiteral("btnDisconnect"))->setEnabled(false);
-    remotePane_->PathBox()->setEnabled(false);
-
-    CurrentLocalDir = WithSeparator(QCoreApplication::applicationDirPath());
+    RemotePane().PathBox()->setEnabled(false);
 
     settings_ = std::make_unique<TIniFile>(DataFilePath(QStringLiteral("corvane.ini")));
     FirstRun = !settings_->FileExists();
@@ -171,6 +185,7 @@ TfrmMain::TfrmMain(std::unique_ptr<TPrompts> prompts, QWidget* parent)
     ftp_->LogFile = setup_.LogFile;
     status_->Panels().Meter().ShowCps = setup_.ShowCps;
     ResetCompletionAction(false);
+    LoadPaneOptions();
 
     pnlTransferMode_->setText(QStringLiteral("Auto"));
 
@@ -183,13 +198,19 @@ TfrmMain::TfrmMain(std::unique_ptr<TPrompts> prompts, QWidget* parent)
     LoadWindowState(*settings_, setup_, design);
     LoadWindowSettings();
 
-    CurrentLocalDir = WithSeparator(path.isEmpty() ? QCoreApplication::applicationDirPath() : path);
-    localPane_->ShowLocalDirectory(CurrentLocalDir);
+    panes_->Local().SetCurrentLocalDir(path.isEmpty() ? QCoreApplication::applicationDirPath() : path);
+    panes_->Local().ReadLocalDirectory();
     status_->ShowStatus(0);
 }
 
 TfrmMain::~TfrmMain()
 {
+    // The pane widgets go with the layout before the panes' logic, which outlives them safely;
+    // nothing may reach either through the application's event filter or the session meanwhile.
+    qApp->removeEventFilter(this);
+    ftp_->OnListingDone = nullptr;
+    delete centralWidget();
+    panes_.reset();
     // Connection control unhooks itself from the component before the component goes.
     connection_.reset();
 }
@@ -234,8 +255,14 @@ void TfrmMain::BuildLayout()
     bottomSplitter_->setObjectName(QStringLiteral("BottomSplitter"));
     paneSplitter_ = new QSplitter(Qt::Horizontal, bottomSplitter_);
     paneSplitter_->setObjectName(QStringLiteral("PaneSplitter"));
-    localPane_ = new TPaneFrame(false, paneSplitter_);
-    remotePane_ = new TPaneFrame(true, paneSplitter_);
+    paneHost_ = std::make_unique<TWindowPaneHost>(*this);
+    remoteSource_ = std::make_unique<TFtpRemoteSource>(*ftp_);
+    paneDialogs_ = std::make_unique<TQtPaneDialogs>(this);
+    panes_ = std::make_unique<TPanes>(*paneHost_, *remoteSource_, *prompts_, *paneDialogs_, paneOptions_);
+    paneSplitter_->addWidget(panes_->LocalPane());
+    paneSplitter_->addWidget(panes_->RemotePane());
+    // The end of a listing is the remote pane's; set once, as every listing ends there.
+    ftp_->OnListingDone = [this](TFtp*) { panes_->Remote().FinishRemoteListing(); };
     bottomSplitter_->addWidget(paneSplitter_);
 
     queueSplitter_ = new QSplitter(Qt::Horizontal, bottomSplitter_);
@@ -277,8 +304,8 @@ void TfrmMain::BuildLayout()
     });
 
     connect(paneSplitter_, &QSplitter::splitterMoved, this, [this] {
-        localPane_->List()->AutoSizeColumns();
-        remotePane_->List()->AutoSizeColumns();
+        LocalPane().List()->AutoSizeColumns();
+        RemotePane().List()->AutoSizeColumns();
     });
     connect(queueSplitter_, &QSplitter::splitterMoved, this, [this] { queue_->AutoSizeColumns(); });
 
@@ -407,7 +434,10 @@ void TfrmMain::ConnectCommands()
         });
     }
 
+    ConnectPaneCommands();
+
     connect(serverMenu_, &QMenu::aboutToShow, this, &TfrmMain::ServerMenuOpened);
+    connect(viewMenu_, &QMenu::aboutToShow, this, &TfrmMain::ViewMenuOpened);
     connect(optionsMenu_, &QMenu::aboutToShow, this, &TfrmMain::OptionsMenuOpened);
     toolbar_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(toolbar_, &QWidget::customContextMenuRequested, this,
@@ -420,13 +450,117 @@ void TfrmMain::EnableBuiltCommands()
          {"mnuConnect", "mnuExit", "mnuNewSession", "mnuAbort", "btnAbort", "mnuAntiIdle", "mnuOpenURL",
           "mnuRunProgram", "mnuClearHistory", "mnuShowQueue", "mnuShowToolbar", "mnuShowPrompts",
           "mnuSiteResumes", "mnuCompleteIdle", "mnuCompleteDisconnect", "mnuCompleteHangup",
-          "mnuCompleteQuit", "mnuCopyLog", "mnuContents", "mnuRawCommand", "mnuAbout", "mnuHide"})
+          "mnuCompleteQuit", "mnuCopyLog", "mnuContents", "mnuRawCommand", "mnuAbout", "mnuHide",
+          // the panes' commands
+          "mnuChangeDir", "mnuRefresh", "mnuFilterFiles", "mnuFilterDirs", "mnuShowLinks", "mnuResolveLinks",
+          "mnuSelectAll", "mnuInvertSelection", "mnuGroupSelect", "mnuFindFile", "mnuLargeIcons",
+          "mnuSmallIcons", "mnuList", "mnuDetails", "mnuByName", "mnuByExtension", "mnuBySize", "mnuByDate",
+          "mnuAutoArrange", "mnuLineUp", "mnuFlushCache"})
         Action(QString::fromLatin1(name))->setEnabled(true);
+    // These need a listed remote directory and an idle session.
+    PaneCommandsForState(false);
+}
+
+void TfrmMain::ConnectPaneCommands()
+{
+    TPanes* p = panes_.get();
+    auto on = [this](const char* name, auto handler) {
+        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
+    };
+    on("mnuChangeDir", [p] { p->ChangeDirectory(); });
+    on("mnuRefresh", [this, p] {
+        // From any other control than the panes, Refresh means the local pane.
+        QWidget* focus = QApplication::focusWidget();
+        const bool inPanes = focus && (LocalPane().isAncestorOf(focus) || RemotePane().isAncestorOf(focus));
+        if (!inPanes)
+            p->SetRemoteActive(false);
+        p->Refresh();
+    });
+    on("mnuFilterFiles", [p] { p->FilterFiles(); });
+    on("mnuFilterDirs", [this, p] {
+        p->ToggleFilterDirectories();
+        Action(QStringLiteral("mnuFilterDirs"))->setChecked(paneOptions_.FilterDirectories);
+    });
+    on("mnuShowLinks", [this, p] {
+        p->ToggleShowLinks();
+        Action(QStringLiteral("mnuShowLinks"))->setChecked(paneOptions_.ShowLinks);
+    });
+    on("mnuResolveLinks", [this, p] {
+        p->ToggleResolveLinks();
+        Action(QStringLiteral("mnuResolveLinks"))->setChecked(paneOptions_.ResolveFile);
+    });
+    on("mnuSelectAll", [p] { p->SelectAll(); });
+    on("mnuInvertSelection", [p] { p->InvertSelection(); });
+    on("mnuGroupSelect", [p] { p->GroupSelect(); });
+    on("mnuFindFile", [p] { p->FindFile(); });
+    on("mnuFindNext", [p] { p->FindNext(); });
+    connect(p, &TPanes::findNextEnabledChanged, Action(QStringLiteral("mnuFindNext")), &QAction::setEnabled);
+    const char* styles[] = {"mnuLargeIcons", "mnuSmallIcons", "mnuList", "mnuDetails"};
+    for (int style = 0; style < 4; ++style)
+        on(styles[style], [p, style] { p->SetViewStyle(style); });
+    on("mnuByName", [p] { p->ArrangeBy(0); });
+    on("mnuBySize", [p] { p->ArrangeBy(1); });
+    on("mnuByDate", [p] { p->ArrangeBy(2); });
+    on("mnuByExtension", [p] { p->ArrangeByExtension(); });
+    on("mnuAutoArrange", [p] { p->ToggleAutoArrange(); });
+    on("mnuLineUp", [p] { p->LineUpIcons(); });
+    on("mnuViewRawDir", [p] { p->ViewRawDirectory(); });
+    on("mnuSave", [p] { p->SaveRemoteDirectory(); });
+    on("mnuPrint", [p] { p->PrintRemoteDirectory(); });
+    on("mnuFlushCache", [p] { p->FlushCache(); });
+}
+
+void TfrmMain::LoadPaneOptions()
+{
+    const TSettings& g = setup_;
+    TPaneOptions& o = paneOptions_;
+    o.AutoSort = g.AutoSort;
+    o.AlphaSort = g.AlphaSort;
+    o.LocalAutoSize = g.LocalAutoSize;
+    o.RemoteAutoSize = g.RemoteAutoSize;
+    o.AutoRefresh = g.AutoRefresh;
+    o.DoubleClick = g.DoubleClick;
+    o.Path = g.Path;
+}
+
+void TfrmMain::PaneCommandsForState(bool ready)
+{
+    for (const char* name : {"mnuViewRawDir", "mnuSave", "mnuPrint"})
+        Action(QString::fromLatin1(name))->setEnabled(ready);
+}
+
+void TfrmMain::ViewMenuOpened()
+{
+    const int style = int((panes_->RemoteActive() ? RemotePane() : static_cast<TPaneWidget&>(LocalPane()))
+                              .View()
+                              .ViewStyle());
+    const char* styles[] = {"mnuLargeIcons", "mnuSmallIcons", "mnuList", "mnuDetails"};
+    for (int i = 0; i < 4; ++i)
+        Action(QString::fromLatin1(styles[i]))->setChecked(i == style);
+}
+
+TLocalPane& TfrmMain::LocalPane()
+{
+    return *panes_->LocalPane();
+}
+
+TRemotePane& TfrmMain::RemotePane()
+{
+    return *panes_->RemotePane();
+}
+
+QString TfrmMain::CurrentLocalDir() const
+{
+    return panes_->CurrentLocalDir();
+}
+
+QString TfrmMain::CurrentRemoteDir() const
+{
+    return panes_->CurrentRemoteDir();
 }
 
 void TfrmMain::ServerMenuOpened()
 {
-    // "&Save" and "&Print" belong to the panes; until those are built they stay off.
     const bool connectOn = Action(QStringLiteral("btnConnect"))->isEnabled();
     const bool disconnectOn = Action(QStringLiteral("btnDisconnect"))->isEnabled();
     Action(QStringLiteral("mnuConnect"))->setEnabled(connectOn);
@@ -457,6 +591,8 @@ void TfrmMain::LoadWindowSettings()
     Action(QStringLiteral("mnuShowToolbar"))->setChecked(w.ShowToolbar);
     pnlPrompts_->setVisible(w.ShowInfoPanel);
     Action(QStringLiteral("mnuShowPrompts"))->setChecked(w.ShowInfoPanel);
+    paneOptions_.ResolveFile = w.ResolveFile;
+    paneOptions_.ShowLinks = w.ShowLinks;
     Action(QStringLiteral("mnuResolveLinks"))->setChecked(w.ResolveFile);
     Action(QStringLiteral("mnuShowLinks"))->setChecked(w.ShowLinks);
     Action(QStringLiteral("mnuShowQueue"))->setChecked(w.ShowQueue);
@@ -465,8 +601,8 @@ void TfrmMain::LoadWindowSettings()
         if (value >= 0 && value <= 3)
             list->SetViewStyle(static_cast<TViewStyle>(value));
     };
-    applyStyle(remotePane_->List(), w.RemoteIcon);
-    applyStyle(localPane_->List(), w.LocalIcon);
+    applyStyle(RemotePane().List(), w.RemoteIcon);
+    applyStyle(LocalPane().List(), w.LocalIcon);
 
     const TWindowRestore restore = WindowStateOnStart(w.WindowState);
     if (restore.useSavedRect)
@@ -493,14 +629,14 @@ void TfrmMain::SaveWindowState()
     state.RemoteSize = paneSplitter_->sizes().value(1);
     state.ServerSize = bottomSplitter_->sizes().value(1);
     state.QueueSize = queueSplitter_->sizes().value(0);
-    state.RemoteIcon = int(remotePane_->List()->ViewStyle());
-    state.LocalIcon = int(localPane_->List()->ViewStyle());
-    state.ShowLinks = Action(QStringLiteral("mnuShowLinks"))->isChecked();
+    state.RemoteIcon = int(RemotePane().List()->ViewStyle());
+    state.LocalIcon = int(LocalPane().List()->ViewStyle());
+    state.ShowLinks = paneOptions_.ShowLinks;
     state.ShowQueue = Action(QStringLiteral("mnuShowQueue"))->isChecked();
     state.ShowToolbar = Action(QStringLiteral("mnuShowToolbar"))->isChecked();
     state.ShowInfoPanel = Action(QStringLiteral("mnuShowPrompts"))->isChecked();
     state.QueueVisible = !queue_->isHidden();
-    state.ResolveFile = Action(QStringLiteral("mnuResolveLinks"))->isChecked();
+    state.ResolveFile = paneOptions_.ResolveFile;
     ::SaveWindowState(*settings_, state);
 }
 
@@ -545,8 +681,8 @@ void TfrmMain::FirstResize()
         queueSplitter_->setSizes({half, std::max(1, width() - half)});
         paneSplitter_->setSizes({std::max(1, width() - half), half});
     }
-    localPane_->List()->AutoSizeColumns();
-    remotePane_->List()->AutoSizeColumns();
+    LocalPane().List()->AutoSizeColumns();
+    RemotePane().List()->AutoSizeColumns();
     queue_->AutoSizeColumns();
     console_->viewport()->update();
     connection_->State = ssNotConnected;
@@ -581,7 +717,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 bool TfrmMain::WheelToFocusedList(QWheelEvent* event)
 {
     QWidget* focus = QApplication::focusWidget();
-    for (TCorvListView* list : {localPane_->List(), remotePane_->List(), queue_}) {
+    for (TCorvListView* list : {LocalPane().List(), RemotePane().List(), queue_}) {
         if (focus && (focus == list || list->isAncestorOf(focus))) {
             const int notches = event->angleDelta().y() / -120;
             QScrollBar* bar = list->ActiveView()->verticalScrollBar();
@@ -786,7 +922,7 @@ bool RunProgram(TPrompts& prompts, const QString& program, const QStringList& ar
 
 void TfrmMain::mnuRunProgramClick()
 {
-    const QString program = QFileDialog::getOpenFileName(this, QStringLiteral("Run Program"), CurrentLocalDir,
+    const QString program = QFileDialog::getOpenFileName(this, QStringLiteral("Run Program"), CurrentLocalDir(),
                                                          QStringLiteral("Executable files (*)"));
     if (!program.isEmpty())
         RunProgram(*prompts_, program, {}, program);
@@ -957,96 +1093,74 @@ void TfrmMain::SetCaption(const QString& windowCaption, const QString& applicati
     ApplicationTitle = applicationTitle;
 }
 
-void TfrmMain::ShowBusyLook(bool transferring)
+void TfrmMain::ShowBusyLook(bool)
 {
-    remotePane_->PathBox()->setEnabled(false);
-    remotePane_->List()->setCursor(Qt::WaitCursor);
-    localPane_->List()->setCursor(transferring ? Qt::WaitCursor : Qt::BusyCursor);
-    remotePane_->List()->SetAcceptFiles(false);
+    panes_->SetBusy();
+    PaneCommandsForState(false);
 }
 
 void TfrmMain::ShowReadyLook()
 {
-    localPane_->PathBox()->setEnabled(true);
-    remotePane_->PathBox()->setEnabled(true);
-    localPane_->List()->unsetCursor();
-    remotePane_->List()->unsetCursor();
-    remotePane_->List()->SetAcceptFiles(true);
+    panes_->SetReady();
+    PaneCommandsForState(true);
 }
 
 void TfrmMain::ShowDisconnectedLook()
 {
-    remotePane_->ClearRows();
-    remotePane_->SetCountText(QString());
-    localPane_->List()->unsetCursor();
-    remotePane_->List()->unsetCursor();
-    localPane_->PathBox()->setEnabled(true);
-    remotePane_->PathBox()->clear();
-    remotePane_->PathBox()->setEnabled(false);
-    remotePane_->List()->SetAcceptFiles(false);
+    panes_->ResetToDisconnected();
+    PaneCommandsForState(false);
 }
 
 void TfrmMain::FocusLocalPane()
 {
-    localPane_->List()->setFocus();
+    LocalPane().View().setFocus();
 }
 
 void TfrmMain::RefreshRemoteListing()
 {
-    CurrentRemoteDir = ftp_->InitialDirectory.isEmpty() ? QStringLiteral("/") : WithSeparator(ftp_->InitialDirectory);
-    if (!connection_->Options.autoRefresh && !ScriptRunning()) {
-        connection_->SetReady();
-        return;
-    }
-    connection_->SetBusy();
-    connection_->ShowStatus(5);
-    // Until the panes take this over: list the directory and show the parsed rows.
-    if (!listingParser_)
-        listingParser_ = std::make_unique<TListingParser>();
-    listingParser_->BeginListing(ftp_->ServerType);
-    remotePane_->ClearRows();
-    ftp_->OnListingDone = [this](TFtp*) { RemoteListingDone(); };
-    ftp_->List();
+    panes_->Remote().RefreshRemoteListing();
 }
 
 void TfrmMain::RemoteListingLine(const QString& line)
 {
-    if (!listingParser_)
-        return;
-    ListEntry entry;
-    if (listingParser_->ParseListLine(line, entry))
-        remotePane_->AddRemoteEntry(entry);
-}
-
-void TfrmMain::RemoteListingDone()
-{
-    remotePane_->FinishRemoteListing(CurrentRemoteDir);
-    remotePane_->List()->AutoSizeColumns();
-    connection_->SetReady();
+    panes_->Remote().AddRemoteListingLine(line);
 }
 
 bool TfrmMain::RemotePaneEmpty() const
 {
-    return remotePane_->List()->RowCount() == 0;
+    return panes_->RemotePane()->View().RowCount() == 0;
 }
 
 void TfrmMain::AddRemotePathToBox(const QString& dir)
 {
-    QComboBox* box = remotePane_->PathBox();
-    if (box->findText(dir) < 0)
-        box->insertItem(0, dir);
+    panes_->Remote().AddRemotePathToBox(dir);
+}
+
+void TfrmMain::ClearListingCache()
+{
+    panes_->Remote().FlushListingCache();
+}
+
+void TfrmMain::ClearLinkFollow()
+{
+    panes_->Remote().ClearLinkReturnStack();
+}
+
+void TfrmMain::DirectoryChangedBookkeeping()
+{
+    panes_->Remote().DirectoryChangedBookkeeping();
 }
 
 void TfrmMain::ApplySiteFilters(const QString& localFilter, const QString& remoteFilter)
 {
-    LocalFilter = localFilter;
-    RemoteFilter = remoteFilter;
+    panes_->Local().SetFilterMask(localFilter);
+    panes_->Remote().SetFilterMask(remoteFilter);
 }
 
 void TfrmMain::ShowLocalDirectory(const QString& dir)
 {
-    CurrentLocalDir = WithSeparator(dir);
-    localPane_->ShowLocalDirectory(CurrentLocalDir);
+    panes_->Local().SetCurrentLocalDir(dir);
+    panes_->Local().ReadLocalDirectory();
 }
 
 int TfrmMain::QueueCount() const
@@ -1061,7 +1175,7 @@ void TfrmMain::AppendUrlDownload(const QString& remotePath)
     TListRow row;
     row.Caption = remotePath;
     row.ImageIndex = 3;
-    row.SubItems << QString() << CurrentLocalDir + remotePath.mid(last + 1);
+    row.SubItems << QString() << CurrentLocalDir() + remotePath.mid(last + 1);
     queue_->Model().AddRow(row);
 }
 
@@ -1077,7 +1191,7 @@ void TfrmMain::StopTransferMeter()
 
 int TfrmMain::LocalPaneWidth() const
 {
-    return localPane_->width();
+    return panes_->LocalPane()->width();
 }
 
 void TfrmMain::SetFileProgressPercent(int percent)

@@ -4,6 +4,7 @@
 // them out, owns the menus and the toolbar, and forwards commands to the object that handles them.
 // The handler names of the window's commands (btnConnectClick, mnuExitClick, ...) are its entry
 // points.
+#include "client/panes/PaneHost.h"
 #include "client/session/ConnectionControl.h"
 #include "client/session/SessionHost.h"
 #include "client/session/Settings.h"
@@ -30,10 +31,11 @@ class TCorvListView;
 class TFtp;
 class TIniFile;
 class TSiteDatabase;
-class TPaneFrame;
+class TLocalPane;
+class TPanes;
+class TRemotePane;
 class TStatusBarController;
 class TTrayController;
-class TListingParser;
 
 class TfrmMain : public QMainWindow, public corvane::session::TSessionHost {
     Q_OBJECT
@@ -52,8 +54,9 @@ public:
     TIniFile& SettingsFile() { return *settings_; }
     // The settings as loaded at start (general, display and window keys).
     TSettings& Setup() { return setup_; }
-    TPaneFrame& LocalPane() { return *localPane_; }
-    TPaneFrame& RemotePane() { return *remotePane_; }
+    TPanes& Panes() { return *panes_; }
+    TLocalPane& LocalPane();
+    TRemotePane& RemotePane();
     TCorvListView& Queue() { return *queue_; }
     TcXConsole& Console() { return *console_; }
 
@@ -70,8 +73,9 @@ public:
     QSplitter* BottomSplitter() const { return bottomSplitter_; }
     QSplitter* QueueSplitter() const { return queueSplitter_; }
 
-    QString CurrentLocalDir;
-    QString CurrentRemoteDir;
+    // The directories the panes show (each with a trailing "/").
+    QString CurrentLocalDir() const;
+    QString CurrentRemoteDir() const;
     QString ApplicationTitle;
     bool FirstRun = false;
 
@@ -134,13 +138,14 @@ public:
     void ShowDisconnectedLook() override;
     void FocusLocalPane() override;
     void RefreshRemoteListing() override;
-    void SetCurrentRemoteDir(const QString& dir) override { CurrentRemoteDir = dir; }
+    // The remote pane takes the directory from the session's InitialDirectory itself.
+    void SetCurrentRemoteDir(const QString&) override {}
     bool RemotePaneEmpty() const override;
     void RemoteListingLine(const QString& line) override;
     void AddRemotePathToBox(const QString& dir) override;
-    void ClearListingCache() override {}
-    void ClearLinkFollow() override {}
-    void DirectoryChangedBookkeeping() override {}
+    void ClearListingCache() override;
+    void ClearLinkFollow() override;
+    void DirectoryChangedBookkeeping() override;
     void ApplySiteFilters(const QString& localFilter, const QString& remoteFilter) override;
     void ShowLocalDirectory(const QString& dir) override;
     int QueueCount() const override;
@@ -171,9 +176,6 @@ public:
     bool FindAndConfirmRedialWindow() override { return false; }
     bool DialUpActive() override { return ::DialUpActive(DialUpFactory); }
 
-    QString LocalFilter = QStringLiteral("*.*");
-    QString RemoteFilter = QStringLiteral("*.*");
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -192,6 +194,10 @@ private:
     void EnableBuiltCommands();
     void ServerMenuOpened();
     void OptionsMenuOpened();
+    void ViewMenuOpened();
+    void ConnectPaneCommands();
+    void LoadPaneOptions();
+    void PaneCommandsForState(bool ready);
 
     void LoadWindowSettings();
     void LoadConnectionOptions();
@@ -201,7 +207,6 @@ private:
     void CloseSequence();
     void FirstResize();
     void ClipboardChanged();
-    void RemoteListingDone();
     bool WheelToFocusedList(QWheelEvent* event);
     int LocalPaneWidth() const;
 
@@ -215,7 +220,13 @@ private:
     TTrayController* tray_ = nullptr;
     std::unique_ptr<TStatisticsUpdates> statistics_;
     TTransferCompleteChoice completionChoice_;
-    std::unique_ptr<TListingParser> listingParser_;
+    // The panes and what they are given: the window's side of them, the session as their listing
+    // source, their dialogs and their options. Declared before panes_, which uses them.
+    std::unique_ptr<TPaneHost> paneHost_;
+    std::unique_ptr<TRemoteSource> remoteSource_;
+    std::unique_ptr<TPaneDialogs> paneDialogs_;
+    TPaneOptions paneOptions_;
+    std::unique_ptr<TPanes> panes_;
 
     QHash<QString, QAction*> actions_;
     QToolBar* toolbar_ = nullptr;
@@ -226,8 +237,6 @@ private:
     QLineEdit* txtPassword_ = nullptr;
     QLineEdit* txtPort_ = nullptr;
     QLabel* pnlTransferMode_ = nullptr;
-    TPaneFrame* localPane_ = nullptr;
-    TPaneFrame* remotePane_ = nullptr;
     TCorvListView* queue_ = nullptr;
     TcXConsole* console_ = nullptr;
     QSplitter* paneSplitter_ = nullptr;
@@ -235,6 +244,7 @@ private:
     QSplitter* queueSplitter_ = nullptr;
     QMenu* serverMenu_ = nullptr;
     QMenu* optionsMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
     QMenu* frameMenu_ = nullptr;
     QPointer<QWidget> messageWindow_;
 

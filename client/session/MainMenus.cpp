@@ -106,6 +106,7 @@ void TfrmMain::BuildMenus()
     AddAction(queue, "mnuTransferQueue", QStringLiteral("&Transfer Queue"), QKeySequence(Qt::CTRL | Qt::Key_T));
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    viewMenu_ = view;
     view->setObjectName(QStringLiteral("mnuViewMenu"));
     auto* styles = new QActionGroup(this);
     styles->addAction(AddAction(view, "mnuLargeIcons", QStringLiteral("Lar&ge Icons"), {}, true));

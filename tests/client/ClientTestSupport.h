@@ -2,7 +2,7 @@
 // A main window offscreen with its own data directory and scripted prompts, recording every
 // session-log line with its kind.
 #include "client/session/Main.h"
-#include "client/session/PanePlaceholder.h"
+#include "client/panes/PaneWidgets.h"
 #include "client/session/StatusBarController.h"
 #include "platform/ScriptedPrompts.h"
 

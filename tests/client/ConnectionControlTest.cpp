@@ -252,7 +252,7 @@ TEST_F(Connecting, FtpAddressOfAFileQueuesItsDownload)
     EXPECT_EQ(W().Connection().PendingAction, paUrlDownload);
     ASSERT_EQ(W().QueueCount(), 1);
     EXPECT_EQ(W().Queue().Model().Caption(0), QStringLiteral("/pub/file.zip"));
-    EXPECT_EQ(W().Queue().Model().Cell(0, 2), W().CurrentLocalDir + QStringLiteral("file.zip"));
+    EXPECT_EQ(W().Queue().Model().Cell(0, 2), W().CurrentLocalDir() + QStringLiteral("file.zip"));
 }
 
 TEST_F(Connecting, FtpAddressUserWithoutPasswordUsesTheEmail)

@@ -1,7 +1,8 @@
 // The main window offscreen: its bars and menus, the saved window state, the close query and the
 // offer to finish an unfinished batch.
 #include "ClientTestSupport.h"
-#include "client/session/PanePlaceholder.h"
+#include "client/panes/PaneWidgets.h"
+#include "client/panes/Panes.h"
 #include "controls/corvview.h"
 #include "ftp/Ftp.h"
 #include "platform/IniFile.h"
@@ -10,6 +11,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -72,7 +75,7 @@ TEST(MainWindow, CommandsOfLaterWorkArePresentButDisabled)
     TMainWindowFixture f;
     TRecordingMain& w = f.Open();
     for (const char* later : {"mnuDownload", "mnuUpload", "mnuSiteManager", "mnuRunScript", "mnuSave",
-                              "mnuPrint", "mnuFrameSiteManager", "btnSiteManager", "btnRefresh"})
+                              "mnuPrint", "mnuFrameSiteManager", "btnSiteManager"})
         EXPECT_FALSE(w.Action(later)->isEnabled()) << later;
     for (const char* built : {"mnuExit", "mnuAbort", "mnuNewSession", "mnuContents", "mnuOpenURL", "mnuShowToolbar"})
         EXPECT_TRUE(w.Action(built)->isEnabled()) << built;
@@ -89,7 +92,7 @@ TEST(MainWindow, StartsNotConnectedWithItsPanes)
     EXPECT_FALSE(w.RemotePane().PathBox()->isEnabled());
     EXPECT_TRUE(w.LocalPane().List()->RowCount() > 0);
     EXPECT_EQ(w.TransferModePanel()->text(), QStringLiteral("Auto"));
-    EXPECT_TRUE(w.CurrentLocalDir.endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(w.CurrentLocalDir().endsWith(QLatin1Char('/')));
 }
 
 TEST(MainWindow, TransferModePanelCycles)
@@ -304,3 +307,39 @@ TEST(CommandLine, PlainServerTextConnects)
 }
 
 } // namespace
+
+// The real panes behind the window's menu entries: the start folder from "Path", F5 reading it
+// again, "Fi&lter Files" and "Filter &Directories".
+TEST(Panes, LocalPaneFollowsPathRefreshAndFilterDirectories)
+{
+    QTemporaryDir local;
+    ASSERT_TRUE(QDir(local.path()).mkdir(QStringLiteral("folder")));
+    QFile(local.filePath(QStringLiteral("one.txt"))).open(QIODevice::WriteOnly);
+    TMainWindowFixture f;
+    f.WriteFile("corvane.ini", QStringLiteral("[Setup]\r\nPath=%1\r\n").arg(local.path()).toUtf8());
+    TRecordingMain& w = f.Open();
+    EXPECT_EQ(w.CurrentLocalDir(), local.path() + QLatin1Char('/'));
+    TCorvListView& view = w.LocalPane().View();
+    auto captions = [&view] {
+        QStringList out;
+        for (int r = 0; r < view.RowCount(); ++r)
+            out << view.Model().Cell(r, 0);
+        return out;
+    };
+    EXPECT_TRUE(captions().contains(QStringLiteral("one.txt"))) << captions().join(' ').toStdString();
+    EXPECT_TRUE(captions().contains(QStringLiteral("folder")));
+
+    QFile(local.filePath(QStringLiteral("two.txt"))).open(QIODevice::WriteOnly);
+    w.Panes().SetRemoteActive(false);
+    w.Action("mnuRefresh")->trigger();
+    EXPECT_TRUE(captions().contains(QStringLiteral("two.txt"))) << captions().join(' ').toStdString();
+
+    // A filter applies to files; folders stay until "Filter &Directories" is checked too.
+    f.Prompts().QueueInput(QStringLiteral("one*"));
+    w.Action("mnuFilterFiles")->trigger();
+    EXPECT_EQ(captions(), (QStringList{"..", "folder", "one.txt"}));
+    ASSERT_TRUE(w.Action("mnuFilterDirs")->isEnabled());
+    w.Action("mnuFilterDirs")->trigger();
+    EXPECT_TRUE(w.Action("mnuFilterDirs")->isChecked());
+    EXPECT_EQ(captions(), (QStringList{"one.txt"}));
+}
