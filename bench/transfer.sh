@@ -70,6 +70,10 @@ for i in range(100_000):
     os.close(os.open(os.path.join(many, f"entry-{i:06d}.txt"), os.O_CREAT | os.O_WRONLY, 0o644))
 EOF
 
+# Read both 1 GiB files once: the first reader of a file pays for filling the page cache, and
+# that must not be whichever tool happens to run first.
+cat "$root/big.bin" "$work/local/upload.bin" >/dev/null
+
 # ---- vsftpd ---------------------------------------------------------------------------------
 free_port() { "$py" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 port=$(free_port)
