@@ -74,7 +74,14 @@ TEST_P(RealServer, QuickConnectLogsInListsAndDisconnects)
     EXPECT_TRUE(ConsoleHasColouredLine(w.Console(), QStringLiteral("230"), 0x800000));
     EXPECT_TRUE(ConsoleHasColouredLine(w.Console(), QStringLiteral("Connected.  Waiting for response."), 0x000000));
 
-    EXPECT_GE(w.RemotePane().List()->RowCount(), 1); // at least the ".." row
+    // The home directory's listing in the remote pane, parsed: the sample file with its size.
+    const TCorvListView& remote = *w.RemotePane().List();
+    int hello = -1;
+    for (int r = 0; r < remote.RowCount(); ++r)
+        if (remote.Model().Cell(r, 0) == QStringLiteral("hello.txt"))
+            hello = r;
+    ASSERT_GE(hello, 0) << w.Console().PlainText().toStdString();
+    EXPECT_EQ(remote.Model().Cell(hello, 1), QStringLiteral("60"));
     EXPECT_TRUE(w.Action("btnDisconnect")->isEnabled());
 
     w.Action("btnDisconnect")->trigger();
