@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <optional>
 
 QString TListRow::Cell(int column) const
 {
@@ -37,6 +38,58 @@ QCollatorSortKey TSortLocale::NameKey(const QString& text) const
     if (Locale.language() == QLocale::C)
         return Collator.sortKey(text.toCaseFolded());
     return Collator.sortKey(text);
+}
+
+namespace {
+
+bool IsAscii(const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// UTF-16 compared in code point order (the order of the UTF-8 bytes): code units from the
+// surrogate range sort above the rest of the Basic Multilingual Plane.
+int CompareCodePoints(QStringView a, QStringView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0xD800 && y >= 0xD800) {
+            x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
+            y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
+        }
+        return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+} // namespace
+
+int TSortLocale::CompareNames(const QString& a, const QString& b) const
+{
+    if (Locale.language() != QLocale::C)
+        return Collator.compare(a, b);
+    // The "C" keys are the UTF-8 bytes of the case-folded text (see NameKey).
+    if (IsAscii(a) && IsAscii(b)) {
+        const qsizetype common = std::min(a.size(), b.size());
+        for (qsizetype i = 0; i < common; ++i) {
+            char16_t x = a[i].unicode();
+            char16_t y = b[i].unicode();
+            x = x >= 'A' && x <= 'Z' ? char16_t(x + 32) : x;
+            y = y >= 'A' && y <= 'Z' ? char16_t(y + 32) : y;
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    }
+    return CompareCodePoints(a.toCaseFolded(), b.toCaseFolded());
 }
 
 TSortRule RuleForColumn(int column)
@@ -298,6 +351,46 @@ std::vector<std::int32_t> RankTexts(const std::vector<QCollatorSortKey>& texts)
     return ranks;
 }
 
+// Listings usually arrive already in name order (most servers sort them), and the pane adds its
+// ".." row last. Ranking such texts by direct comparison is several times cheaper than building
+// a collation key per row: the texts are split into ascending runs and, when there are only a
+// few, the runs are merged. Nothing when the texts are not nearly in order.
+constexpr std::size_t kMaxNearlySortedRuns = 4;
+
+std::optional<std::vector<std::int32_t>> RankNearlySortedTexts(int count, const std::function<QString(int)>& textOf,
+                                                               const TSortLocale& locale)
+{
+    std::vector<int> runStarts{0};
+    QString previous = count > 0 ? textOf(0) : QString();
+    for (int i = 1; i < count; ++i) {
+        QString current = textOf(i);
+        if (locale.CompareNames(previous, current) > 0) {
+            if (runStarts.size() == kMaxNearlySortedRuns)
+                return std::nullopt;
+            runStarts.push_back(i);
+        }
+        previous = std::move(current);
+    }
+    std::vector<int> order(count);
+    for (int i = 0; i < count; ++i)
+        order[i] = i;
+    for (std::size_t r = 1; r < runStarts.size(); ++r) {
+        const int end = r + 1 < runStarts.size() ? runStarts[r + 1] : count;
+        std::inplace_merge(order.begin(), order.begin() + runStarts[r], order.begin() + end,
+                           [&](int a, int b) { return locale.CompareNames(textOf(a), textOf(b)) < 0; });
+    }
+    std::vector<std::int32_t> ranks(count);
+    std::int32_t rank = 0;
+    for (int i = 0; i < count; ++i) {
+        QString current = textOf(order[i]);
+        if (i > 0 && locale.CompareNames(previous, current) != 0)
+            ++rank;
+        ranks[order[i]] = rank;
+        previous = std::move(current);
+    }
+    return ranks;
+}
+
 } // namespace
 
 namespace {
@@ -362,6 +455,11 @@ TSortKeys BuildSortKeys(TSortRule rule, int count, const std::function<int(int)>
     }
     case TSortRule::Name:
     case TSortRule::Extension: {
+        auto ruleText = [&](int i) { return rule == TSortRule::Extension ? ExtensionOf(textOf(i)) : textOf(i); };
+        if (auto ranks = RankNearlySortedTexts(count, ruleText, locale)) {
+            keys.TextRanks = std::move(*ranks);
+            break;
+        }
         std::vector<QCollatorSortKey> texts;
         texts.reserve(count);
         for (int i = 0; i < count; ++i) {

@@ -40,6 +40,8 @@ struct TSortLocale {
 
     // A key that orders texts like a case-insensitive, locale-aware comparison.
     QCollatorSortKey NameKey(const QString& text) const;
+    // The comparison those keys make, without building them: negative, 0 or positive.
+    int CompareNames(const QString& a, const QString& b) const;
 };
 
 enum class TSortRule : std::uint8_t { Name, Size, Date, Extension };

@@ -7,6 +7,8 @@
 namespace {
 constexpr char kCellSeparator = '\0';
 constexpr int kExtensionKeys = -1;
+// Rows are written into blocks of this size (a longer row gets a block of its own).
+constexpr qsizetype kStoreBlockBytes = 128 * 1024;
 } // namespace
 
 QByteArray EncodeRowDrag(const TRowDrag& drag)
@@ -71,8 +73,7 @@ void TCorvListModel::SetColumnWidth(int column, int width)
 
 TCorvListModel::TStoredRow TCorvListModel::Store(const TListRow& row)
 {
-    TStoredRow stored;
-    // File lists are mostly ASCII: then the cells are written in one allocation.
+    // File lists are mostly ASCII: then the cells are written straight into the block.
     qsizetype length = row.Caption.size() + row.SubItems.size();
     bool ascii = true;
     auto check = [&](const QString& text) {
@@ -84,10 +85,29 @@ TCorvListModel::TStoredRow TCorvListModel::Store(const TListRow& row)
         length += item.size();
         check(item);
     }
-    QByteArray cells;
+    QByteArray encoded;
+    if (!ascii) {
+        encoded = row.Caption.toUtf8();
+        for (const QString& item : row.SubItems) {
+            encoded += kCellSeparator;
+            encoded += item.toUtf8();
+        }
+        length = encoded.size();
+    }
+    if (m_blocks.empty() || m_blocks.back().size() + length > m_blocks.back().capacity()) {
+        QByteArray block;
+        block.reserve(std::max(kStoreBlockBytes, length));
+        m_blocks.push_back(std::move(block));
+    }
+    QByteArray& block = m_blocks.back();
+    TStoredRow stored;
+    stored.Block = std::uint32_t(m_blocks.size() - 1);
+    stored.Offset = std::uint32_t(block.size());
+    stored.Length = std::uint32_t(length);
+    stored.ImageIndex = row.ImageIndex;
     if (ascii) {
-        cells.resize(length);
-        char* out = cells.data();
+        block.resize(block.size() + length);
+        char* out = block.data() + stored.Offset;
         auto put = [&](const QString& text) {
             for (QChar c : text)
                 *out++ = char(c.unicode());
@@ -98,33 +118,61 @@ TCorvListModel::TStoredRow TCorvListModel::Store(const TListRow& row)
             put(item);
         }
     } else {
-        cells = row.Caption.toUtf8();
-        for (const QString& item : row.SubItems) {
-            cells += kCellSeparator;
-            cells += item.toUtf8();
-        }
-        cells.squeeze();
+        block.append(encoded);
     }
-    stored.Cells = std::move(cells);
-    stored.ImageIndex = row.ImageIndex;
+    m_liveBytes += length;
     return stored;
 }
 
-QString TCorvListModel::CellOf(const TStoredRow& row, int column)
+QByteArrayView TCorvListModel::CellsOf(const TStoredRow& row) const
+{
+    return QByteArrayView(m_blocks[row.Block].constData() + row.Offset, row.Length);
+}
+
+QString TCorvListModel::CellOf(const TStoredRow& row, int column) const
 {
     if (column < 0)
         return QString();
+    const QByteArrayView cells = CellsOf(row);
     qsizetype start = 0;
     for (int i = 0; i < column; ++i) {
-        start = row.Cells.indexOf(kCellSeparator, start);
+        start = cells.indexOf(kCellSeparator, start);
         if (start < 0)
             return QString();
         ++start;
     }
-    qsizetype end = row.Cells.indexOf(kCellSeparator, start);
+    qsizetype end = cells.indexOf(kCellSeparator, start);
     if (end < 0)
-        end = row.Cells.size();
-    return QString::fromUtf8(row.Cells.constData() + start, end - start);
+        end = cells.size();
+    return QString::fromUtf8(cells.sliced(start, end - start));
+}
+
+void TCorvListModel::Restore(TStoredRow& stored, const TListRow& row)
+{
+    Discard(stored);
+    m_liveBytes -= stored.Length;
+    stored = Store(row);
+    CompactStoreIfWasteful();
+}
+
+void TCorvListModel::CompactStoreIfWasteful()
+{
+    if (m_garbageBytes < kStoreBlockBytes || m_garbageBytes < m_liveBytes)
+        return;
+    std::vector<QByteArray> blocks;
+    for (TStoredRow& row : m_rows) {
+        const QByteArrayView cells = CellsOf(row);
+        if (blocks.empty() || blocks.back().size() + cells.size() > blocks.back().capacity()) {
+            QByteArray block;
+            block.reserve(std::max(kStoreBlockBytes, cells.size()));
+            blocks.push_back(std::move(block));
+        }
+        row.Block = std::uint32_t(blocks.size() - 1);
+        row.Offset = std::uint32_t(blocks.back().size());
+        blocks.back().append(cells);
+    }
+    m_blocks = std::move(blocks);
+    m_garbageBytes = 0;
 }
 
 TListRow TCorvListModel::Row(int position) const
@@ -134,7 +182,7 @@ TListRow TCorvListModel::Row(int position) const
         return row;
     const TStoredRow& stored = m_rows[m_order[position]];
     row.ImageIndex = stored.ImageIndex;
-    const QList<QByteArray> cells = stored.Cells.split(kCellSeparator);
+    const QList<QByteArray> cells = CellsOf(stored).toByteArray().split(kCellSeparator);
     row.Caption = QString::fromUtf8(cells.value(0));
     for (qsizetype i = 1; i < cells.size(); ++i)
         row.SubItems.append(QString::fromUtf8(cells.at(i)));
@@ -193,10 +241,14 @@ void TCorvListModel::RemoveRows(int position, int count)
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         if (!removed[i]) {
             renumbered[i] = int(kept.size());
-            kept.push_back(std::move(m_rows[i]));
+            kept.push_back(m_rows[i]);
+        } else {
+            Discard(m_rows[i]);
+            m_liveBytes -= m_rows[i].Length;
         }
     }
     m_rows = std::move(kept);
+    CompactStoreIfWasteful();
     m_order.erase(m_order.begin() + position, m_order.begin() + position + count);
     for (int& index : m_order)
         index = renumbered[index];
@@ -211,6 +263,10 @@ void TCorvListModel::ClearRows()
         beginResetModel();
     m_rows.clear();
     m_rows.shrink_to_fit();
+    m_blocks.clear();
+    m_blocks.shrink_to_fit();
+    m_liveBytes = 0;
+    m_garbageBytes = 0;
     m_order.clear();
     m_order.shrink_to_fit();
     RowsChanged();
@@ -222,6 +278,9 @@ void TCorvListModel::SetRows(std::vector<TListRow>&& rows)
 {
     BeginUpdate();
     m_rows.clear();
+    m_blocks.clear();
+    m_liveBytes = 0;
+    m_garbageBytes = 0;
     m_rows.reserve(rows.size());
     m_order.clear();
     m_order.reserve(rows.size());
@@ -241,7 +300,7 @@ void TCorvListModel::SetCaption(int position, const QString& caption)
         return;
     TListRow row = Row(position);
     row.Caption = caption;
-    m_rows[m_order[position]] = Store(row);
+    Restore(m_rows[m_order[position]], row);
     RowsChanged();
     EmitRowChanged(position);
 }
@@ -254,7 +313,7 @@ void TCorvListModel::SetSubItem(int position, int subItem, const QString& text)
     while (row.SubItems.size() <= subItem)
         row.SubItems.append(QString());
     row.SubItems[subItem] = text;
-    m_rows[m_order[position]] = Store(row);
+    Restore(m_rows[m_order[position]], row);
     RowsChanged();
     EmitRowChanged(position);
 }

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QList>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
@@ -90,13 +91,24 @@ public:
 
 private:
     // A row as stored: the caption and each sub-item in UTF-8, separated by NUL characters
-    // (half the size of UTF-16 for the names and numbers of a file list).
+    // (half the size of UTF-16 for the names and numbers of a file list), written into shared
+    // blocks of the row store rather than one allocation per row: a 100,000-row listing then
+    // costs a few dozen allocations instead of 100,000.
     struct TStoredRow {
-        QByteArray Cells;
+        std::uint32_t Block = 0;
+        std::uint32_t Offset = 0;
+        std::uint32_t Length = 0;
         qint32 ImageIndex = -1;
     };
-    static TStoredRow Store(const TListRow& row);
-    static QString CellOf(const TStoredRow& row, int column);
+    TStoredRow Store(const TListRow& row);
+    QByteArrayView CellsOf(const TStoredRow& row) const;
+    QString CellOf(const TStoredRow& row, int column) const;
+    // Replaces the cells of a stored row; the old bytes become garbage for CompactStore.
+    void Restore(TStoredRow& stored, const TListRow& row);
+    void Discard(const TStoredRow& row) { m_garbageBytes += row.Length; }
+    // Rewrites the blocks without the bytes of removed or replaced rows once those outweigh the
+    // live ones.
+    void CompactStoreIfWasteful();
 
     const TSortKeys& KeysFor(TSortRule rule, int column);
     void ApplyOrder(std::vector<int>&& order);
@@ -105,6 +117,9 @@ private:
 
     std::vector<TListColumn> m_columns;
     std::vector<TStoredRow> m_rows;   // in the order they were added
+    std::vector<QByteArray> m_blocks; // the cells of the rows
+    qsizetype m_liveBytes = 0;
+    qsizetype m_garbageBytes = 0;
     std::vector<int> m_order;         // display position -> index into m_rows
     std::map<int, TSortKeys> m_keys;  // by column; -1 for extensions
     std::optional<TSortLocale> m_locale;

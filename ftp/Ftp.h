@@ -14,6 +14,7 @@
 #include "ftp/FtpReply.h"
 #include "ftp/FtpReplyStates.h"
 #include "ftp/FtpTypes.h"
+#include "ftp/RawListing.h"
 #include "net/StarSocket.h"
 
 #include <QByteArray>
@@ -73,7 +74,7 @@ public:
     bool SessionConnected = false;  // the control connection is up
     qint64 BytesTransferred = 0;    // progress of the current data connection
     qint64 ElapsedMs = 0;
-    QStringList Listing;            // raw lines of the last listing
+    TRawListing Listing;            // raw lines of the last listing
     QString SystemText;             // upper-cased SYST reply
     int ReplyState = rsNone;        // the awaited reply (TReplyState)
     bool Busy = false;              // a command sequence is running

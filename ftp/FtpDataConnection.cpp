@@ -316,9 +316,8 @@ void TFtp::ListingLine(const QByteArray& line)
     UpdateElapsed(1);
     if (!Info(ftpInfoProgress))
         return;
-    const QString text = FromWire(line);
-    Listing.append(text);
-    Info(ftpInfoListingLine, text);
+    Listing.Append(line);
+    Info(ftpInfoListingLine, FromWire(line));
 }
 
 void TFtp::ListingDone()

@@ -94,9 +94,9 @@ int main(int argc, char* argv[])
     ftp.OnListingDone = [&](TFtp* f) {
         if (!f->Success)
             Fail(QStringLiteral("list failed: %1").arg(lastReply));
-        for (const QString& line : f->Listing) {
-            const QByteArray bytes = line.toUtf8();
-            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        for (qsizetype i = 0; i < f->Listing.size(); ++i) {
+            const QByteArrayView bytes = f->Listing.Bytes(i);
+            std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout);
             std::fputc('\n', stdout);
         }
         std::fflush(stdout);

@@ -1,6 +1,7 @@
 // panes-bench HOST PORT USER PASSWORD DIR — lists DIR into the remote pane of a shown window
 // (offscreen works) and prints, on one line:
 //   connect_ms  from Connect to the logged-in event
+//   first_line_ms, received_ms  from the listing request to the first line and to the end of the data
 //   list_ms     from the listing request to the pane filled, sorted, fitted and painted
 //   rows        rows shown
 //   rss_empty_kib  resident memory with the empty window shown and logged in
@@ -104,17 +105,25 @@ int main(int argc, char* argv[])
     QElapsedTimer clock;
     qint64 connectMs = 0;
     qint64 listMs = 0;
+    qint64 firstLineMs = -1;
+    qint64 receivedMs = 0;
     long rssEmpty = 0;
     int status = 1;
     ftp.OnFtpInfo = [&](TFtp*, int info, const QString& text) {
-        if (info == 15)
+        if (info == 15) {
+            if (firstLineMs < 0)
+                firstLineMs = clock.elapsed();
             panes.Remote().AddRemoteListingLine(text);
+        }
     };
     ftp.OnFtpError = [&](TFtp*, int error, const QString& text) {
         std::fprintf(stderr, "error %d %s\n", error, qPrintable(text));
         QTimer::singleShot(0, &app, [] { QApplication::exit(1); });
     };
-    ftp.OnListingDone = [&](TFtp*) { panes.Remote().FinishRemoteListing(); };
+    ftp.OnListingDone = [&](TFtp*) {
+        receivedMs = clock.elapsed();
+        panes.Remote().FinishRemoteListing();
+    };
     ftp.OnLoggedIn = [&](TFtp*) {
         connectMs = clock.restart();
         QApplication::processEvents();
@@ -132,8 +141,9 @@ int main(int argc, char* argv[])
     ftp.Connect();
     QTimer::singleShot(120000, &app, [] { QApplication::exit(1); });
     const int rc = QApplication::exec();
-    std::printf("connect_ms=%lld list_ms=%lld rows=%d rss_empty_kib=%ld rss_listed_kib=%ld\n",
-                static_cast<long long>(connectMs), static_cast<long long>(listMs), panes.Remote().View().RowCount(),
+    std::printf("connect_ms=%lld first_line_ms=%lld received_ms=%lld list_ms=%lld rows=%d rss_empty_kib=%ld rss_listed_kib=%ld\n",
+                static_cast<long long>(connectMs), static_cast<long long>(firstLineMs),
+                static_cast<long long>(receivedMs), static_cast<long long>(listMs), panes.Remote().View().RowCount(),
                 rssEmpty, ResidentKib());
     ftp.Close();
     return rc != 0 ? rc : status;

@@ -14,6 +14,7 @@ public:
     void ChangeDir(const QString& dir) override { ftp_.ChangeDir(dir); }
     void ChangeDirUp() override { ftp_.ChangeDirUp(); }
     void SetBytesTransferred(qint64 bytes) override { ftp_.BytesTransferred = bytes; }
+    TRawListing Listing() const override { return ftp_.Listing; }
 
 private:
     TFtp& ftp_;

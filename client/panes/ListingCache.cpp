@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -39,9 +40,12 @@ void TListingCache::CaptureLine(const QString& line)
 {
     if (!capture_)
         return;
-    QByteArray bytes = line.toUtf8();
-    bytes.append('\n');
-    capture_->write(bytes);
+    // At most three bytes of UTF-8 per UTF-16 unit, and the line end.
+    captureBuffer_.resize(line.size() * 3 + 1);
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    char* end = encoder.appendToBuffer(captureBuffer_.data(), line);
+    *end++ = '\n';
+    capture_->write(captureBuffer_.constData(), end - captureBuffer_.constData());
 }
 
 void TListingCache::EndCapture()
@@ -84,7 +88,7 @@ QStringList TListingCache::Directories() const
     return dirs;
 }
 
-QStringList TListingCache::ReadLines(const QString& path, bool* ok)
+TRawListing TListingCache::ReadListing(const QString& path, bool* ok)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -92,13 +96,18 @@ QStringList TListingCache::ReadLines(const QString& path, bool* ok)
         return {};
     }
     *ok = true;
-    QStringList lines;
-    for (const QByteArray& raw : file.readAll().split('\n')) {
-        QString line = QString::fromUtf8(raw);
-        if (line.endsWith(QLatin1Char('\r')))
+    const QByteArray bytes = file.readAll();
+    TRawListing lines;
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        QByteArrayView line(bytes.constData() + start, end - start);
+        if (line.endsWith('\r'))
             line.chop(1);
         if (!line.isEmpty())
-            lines << line;
+            lines.Append(line);
+        start = end + 1;
     }
     return lines;
 }

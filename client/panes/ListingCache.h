@@ -6,6 +6,8 @@
 // Files are created in the system temporary folder with unique, private names that start with
 // "ftp"; they are removed when an entry is discarded, when the cache is flushed (new
 // connection, "Flush Cache") and when the cache is destroyed (the window closes).
+#include "ftp/RawListing.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -45,7 +47,7 @@ public:
     QStringList Directories() const;
 
     // The non-empty lines of a cached listing file.
-    static QStringList ReadLines(const QString& path, bool* ok);
+    static TRawListing ReadListing(const QString& path, bool* ok);
 
 private:
     struct Entry {
@@ -54,4 +56,5 @@ private:
     };
     std::vector<Entry> entries_;
     QTemporaryFile* capture_ = nullptr;
+    QByteArray captureBuffer_; // one line in UTF-8, reused for every captured line
 };

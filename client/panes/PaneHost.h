@@ -10,6 +10,7 @@
 // TPaneOptions holds the settings and menu checks that the panes read.
 #include "client/session/SessionTypes.h"
 #include "ftp/FtpTypes.h"
+#include "ftp/RawListing.h"
 #include "platform/Prompts.h"
 
 #include <QFont>
@@ -51,6 +52,8 @@ public:
     virtual void ChangeDir(const QString& dir) = 0;
     virtual void ChangeDirUp() = 0;
     virtual void SetBytesTransferred(qint64 bytes) = 0;
+    // The raw lines of the last listing from the server (shared, not copied).
+    virtual TRawListing Listing() const = 0;
 };
 
 class TPaneDialogs {

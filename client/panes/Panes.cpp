@@ -419,7 +419,7 @@ QStringList TPanes::RemoteDirectorySaveLines(const QDateTime& now) const
     lines << QLocale().toString(now, PaneDateFormat()) + QStringLiteral("\t\t") + source_.FtpServer()
             + QStringLiteral("\t\t") + remote_->CurrentRemoteDir();
     lines << QString();
-    lines << remote_->RawListing();
+    lines << remote_->RawListing().ToStringList();
     return lines;
 }
 
@@ -435,7 +435,7 @@ QStringList TPanes::RemoteDirectoryPrintLines(const QDateTime& now) const
     lines << locale.toString(now, format) + QStringLiteral("\t\t") + source_.FtpServer() + QStringLiteral("\t\t")
             + remote_->CurrentRemoteDir();
     lines << QString();
-    lines << remote_->RawListing();
+    lines << remote_->RawListing().ToStringList();
     return lines;
 }
 
@@ -443,7 +443,7 @@ void TPanes::ViewRawDirectory()
 {
     if (host_.SessionState() != ssReady)
         return;
-    dialogs_.ShowMessageWindow(QStringLiteral("Directory of ") + remote_->CurrentRemoteDir(), remote_->RawListing());
+    dialogs_.ShowMessageWindow(QStringLiteral("Directory of ") + remote_->CurrentRemoteDir(), remote_->RawListing().ToStringList());
 }
 
 void TPanes::SaveRemoteDirectory()

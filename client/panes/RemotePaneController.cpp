@@ -68,6 +68,7 @@ void TRemotePaneController::BeginFill()
     view_.SetViewStyle(vsList);
     parser_.BeginListing(source_.ServerType());
     rawListing_.clear();
+    fillFromServer_ = false;
 }
 
 void TRemotePaneController::EndFill()
@@ -85,6 +86,7 @@ void TRemotePaneController::ListRemoteDirectory()
     // Listings taken while uploading or scanning a tree to delete are about to change.
     if (host_.SessionState() != ssUploading && host_.SessionState() != ssDeletingTree)
         cache_.BeginCapture(currentDir_);
+    fillFromServer_ = true;
     source_.List();
 }
 
@@ -92,7 +94,7 @@ void TRemotePaneController::ReadCachedListing(const QString& dir, const QString&
 {
     cache_.EndCapture();
     bool ok = false;
-    const QStringList lines = QFile::exists(path) ? TListingCache::ReadLines(path, &ok) : QStringList();
+    const TRawListing lines = QFile::exists(path) ? TListingCache::ReadListing(path, &ok) : TRawListing();
     if (!ok) {
         // The file went away (or cannot be read): forget it and ask the server instead.
         cache_.ForgetEntry(dir);
@@ -100,15 +102,17 @@ void TRemotePaneController::ReadCachedListing(const QString& dir, const QString&
         return;
     }
     BeginFill();
-    for (const QString& line : lines)
-        AddRemoteListingLine(line);
+    rawListing_ = lines;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        AddRemoteListingLine(lines.at(i));
     source_.SetBytesTransferred(0);
     FinishRemoteListing();
 }
 
 void TRemotePaneController::AddRemoteListingLine(const QString& line)
 {
-    rawListing_ << line;
+    // The raw lines themselves are not copied here: a listing from the server is the
+    // component's own (taken at the end), a cached one was read whole before the lines came.
     ListEntry entry;
     if (!parser_.ParseListLine(line, entry))
         return;
@@ -177,6 +181,9 @@ void TRemotePaneController::PostListingRows()
 void TRemotePaneController::FinishRemoteListing()
 {
     cache_.EndCapture();
+    if (filling_ && fillFromServer_)
+        rawListing_ = source_.Listing();
+    fillFromServer_ = false;
     if (source_.InitialDirectory().isEmpty())
         source_.SetInitialDirectory(QStringLiteral("/"));
     currentDir_ = AddTrailingSeparator(source_.InitialDirectory());

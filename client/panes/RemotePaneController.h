@@ -6,6 +6,7 @@
 #include "client/panes/ListingCache.h"
 #include "client/panes/PaneHost.h"
 #include "ftp/ListParser.h"
+#include "ftp/RawListing.h"
 
 #include <QObject>
 #include <QString>
@@ -79,7 +80,7 @@ public:
     QString CountText() const { return countText_; }
 
     // The raw lines of the listing shown (from the server or from the cache).
-    const QStringList& RawListing() const { return rawListing_; }
+    const TRawListing& RawListing() const { return rawListing_; }
     bool Filling() const { return filling_; }
 
     // Back to not connected: no rows, no counts, an empty and disabled path box, no cache.
@@ -112,7 +113,8 @@ private:
     int files_ = 0;
     int savedStyle_ = 3;
     bool filling_ = false;
-    QStringList rawListing_;
+    TRawListing rawListing_;
+    bool fillFromServer_ = false;
     QStringList linkReturnStack_;
     bool linkFlag_ = false;
     QStringList pathItems_;

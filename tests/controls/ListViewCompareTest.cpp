@@ -205,3 +205,81 @@ TEST(DateText, ImpossibleDatesAreNoDates)
 }
 
 } // namespace
+
+namespace {
+
+// Names that collate differently in different ways: case, accents, digits, punctuation,
+// full-width and supplementary characters, an empty name.
+const QStringList kTrickyNames = {
+    "", "a", "A", "b", "B.txt", "a.txt", "A.TXT", "file10", "file9", "file009", "_x", "-x", ".hidden", "..",
+    "\u00e9t\u00e9", "Ete", "\u00c9TA", "stra\u00dfe", "STRASSE", "\uff21bc", "\U0001F600smile", "\ue000private",
+    "\u4e2d\u6587", "z", "Z",
+};
+
+int Sign(int value) { return (value > 0) - (value < 0); }
+
+// The ranks the collation keys give: the order every faster path must reproduce.
+std::vector<std::int32_t> KeyRanks(const QStringList& names, const TSortLocale& locale)
+{
+    std::vector<int> order(std::size_t(names.size()));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::vector<QCollatorSortKey> keys;
+    for (const QString& name : names)
+        keys.push_back(locale.NameKey(name));
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    std::vector<std::int32_t> ranks(order.size());
+    std::int32_t rank = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0)
+            ++rank;
+        ranks[order[i]] = rank;
+    }
+    return ranks;
+}
+
+const std::vector<QLocale> kCollationLocales = {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                                QLocale(QLocale::German, QLocale::Germany),
+                                                QLocale(QLocale::Swedish, QLocale::Sweden)};
+
+} // namespace
+
+TEST(NameComparison, AgreesWithTheCollationKeysInEveryLocale)
+{
+    for (const QLocale& qlocale : kCollationLocales) {
+        const TSortLocale locale = TSortLocale::For(qlocale);
+        for (const QString& a : kTrickyNames) {
+            for (const QString& b : kTrickyNames) {
+                ASSERT_EQ(Sign(locale.CompareNames(a, b)), Sign(locale.NameKey(a).compare(locale.NameKey(b))))
+                    << qPrintable(qlocale.name()) << ": " << qPrintable(a) << " vs " << qPrintable(b);
+            }
+        }
+    }
+}
+
+// Name ranks come from direct comparison when the rows are nearly in order and from collation
+// keys otherwise; both must give the keys' order, duplicates sharing a rank.
+TEST(NameComparison, RanksMatchTheKeysWhetherTheRowsArriveSortedOrNot)
+{
+    for (const QLocale& qlocale : kCollationLocales) {
+        const TSortLocale locale = TSortLocale::For(qlocale);
+        QStringList sorted = kTrickyNames;
+        std::sort(sorted.begin(), sorted.end(),
+                  [&](const QString& a, const QString& b) { return locale.NameKey(a).compare(locale.NameKey(b)) < 0; });
+        QStringList shuffled = kTrickyNames;
+        std::reverse(shuffled.begin(), shuffled.end());
+        std::swap(shuffled[3], shuffled[17]);
+        const QStringList inputs[] = {
+            sorted,                                        // one run
+            sorted + QStringList{".."},                    // the parent row added last
+            sorted.mid(10) + sorted.mid(0, 10) + sorted.mid(5, 3), // three runs with duplicates
+            shuffled,                                      // too many runs: keys
+        };
+        for (const QStringList& names : inputs) {
+            const TSortKeys keys = BuildSortKeys(
+                TSortRule::Name, int(names.size()), [](int) { return 3; }, [&](int i) { return names[i]; }, locale);
+            EXPECT_EQ(keys.TextRanks, KeyRanks(names, locale)) << qPrintable(qlocale.name()) << ": "
+                                                                << qPrintable(names.join(QLatin1Char('|')));
+        }
+    }
+}

@@ -176,6 +176,38 @@ TEST_F(ListFixture, RowsReadBackAsStored)
     EXPECT_EQ(list.Model().Row(1).SubItems, (QStringList{"", "", "x"}));
 }
 
+// The rows share storage blocks: edits and removals leave garbage that is compacted away; every
+// row must read back as last written through all of it, including non-ASCII names and a row
+// longer than a block.
+TEST_F(ListFixture, RowsReadBackThroughEditsRemovalsAndCompaction)
+{
+    std::vector<TListRow> expected;
+    for (int i = 0; i < 3000; ++i)
+        expected.push_back({QString("file%1%2").arg(i).arg(i % 7 == 0 ? QString("-\u00e9\u4e2d") : QString()), 3,
+                            {QString::number(i), "1/1/24 9:00 AM", "-rw-r--r--"}});
+    expected[1234].Caption = QString(300 * 1024, QChar('x'));
+    list.Model().SetRows(std::vector<TListRow>(expected));
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < int(expected.size()); ++i) {
+            expected[i].Caption += QString::number(round);
+            list.Model().SetCaption(i, expected[i].Caption);
+        }
+        list.Model().SetSubItem(round, 1, "edited");
+        expected[round].SubItems[1] = "edited";
+    }
+    list.Model().RemoveRows(100, 1000);
+    expected.erase(expected.begin() + 100, expected.begin() + 1100);
+    list.Model().AddRow({"added", 1, {}});
+    expected.push_back({"added", 1, {}});
+    ASSERT_EQ(list.RowCount(), int(expected.size()));
+    for (int i = 0; i < list.RowCount(); ++i) {
+        const TListRow row = list.Model().Row(i);
+        ASSERT_EQ(row.Caption, expected[i].Caption) << "row " << i;
+        ASSERT_EQ(row.SubItems, expected[i].SubItems) << "row " << i;
+        ASSERT_EQ(row.ImageIndex, expected[i].ImageIndex) << "row " << i;
+    }
+}
+
 std::unique_ptr<QMimeData> FileDrop(const QStringList& paths)
 {
     auto mime = std::make_unique<QMimeData>();

@@ -312,7 +312,7 @@ TEST(FtpTransfer, ListingCollectsRawLinesAndFallsBackFromListAl)
         << f.Why();
     EXPECT_EQ(f.Commands(), (QStringList{"TYPE A", "PASV", "LIST -al", "LIST"}));
     EXPECT_FALSE(f.ftp.ShowHiddenFiles);
-    EXPECT_EQ(f.ftp.Listing, (QStringList{"-rw-r--r-- 1 u g 10 Jan 01 2020 a.txt", "drwxr-xr-x 2 u g 4096 Jan 01 2020 sub"}));
+    EXPECT_EQ(f.ftp.Listing.ToStringList(), (QStringList{"-rw-r--r-- 1 u g 10 Jan 01 2020 a.txt", "drwxr-xr-x 2 u g 4096 Jan 01 2020 sub"}));
     EXPECT_EQ(f.log.Only({"info 11", "info 10", "ListingDone"}),
               (QStringList{"info 11 Listing ready", "info 10 Transfer done:", "ListingDone"}));
 }

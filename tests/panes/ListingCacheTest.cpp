@@ -27,7 +27,7 @@ TEST(ListingCache, CapturesLinesIntoAPrivateFtpFile)
     EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
     bool ok = false;
-    EXPECT_EQ(TListingCache::ReadLines(path, &ok),
+    EXPECT_EQ(TListingCache::ReadListing(path, &ok).ToStringList(),
               QStringList({"drwxr-xr-x 2 ftp ftp 512 Jan  5 12:30 a", "-rw-r--r-- 1 ftp ftp 10 Jan  5 12:30 b c"}));
     EXPECT_TRUE(ok);
 }

@@ -49,6 +49,16 @@ public:
     void ChangeDir(const QString& dir) override { ChangeDirs << dir; }
     void ChangeDirUp() override { ++UpCalls; }
     void SetBytesTransferred(qint64 bytes) override { Bytes = bytes; }
+    TRawListing Listing() const override { return Lines; }
+
+    // The lines a listing is about to deliver, kept as the component keeps them.
+    TRawListing Lines;
+    void Deliver(const QStringList& lines)
+    {
+        Lines.clear();
+        for (const QString& line : lines)
+            Lines.Append(line);
+    }
 };
 
 class TFakeDialogs : public TPaneDialogs {

@@ -46,6 +46,7 @@ protected:
         panes.Remote().FTPDirectoryChanged();
         if (source.ListCalls == before)
             return false;
+        source.Deliver(lines);
         for (const QString& line : lines)
             panes.Remote().AddRemoteListingLine(line);
         panes.Remote().FinishRemoteListing();
@@ -58,6 +59,7 @@ protected:
         source.Directory = dir;
         host.State = ssLoggingIn;
         panes.Remote().RefreshRemoteListing();
+        source.Deliver(lines);
         for (const QString& line : lines)
             panes.Remote().AddRemoteListingLine(line);
         panes.Remote().FinishRemoteListing();
@@ -103,7 +105,7 @@ TEST_F(RemotePane, RowsKindsCellsAndCounts)
     EXPECT_EQ(host.ListingsFinished, 1);
     EXPECT_EQ(host.State, ssReady);
     EXPECT_EQ(panes.CurrentRemoteDir(), "/");
-    EXPECT_EQ(panes.Remote().RawListing(), kHome);
+    EXPECT_EQ(panes.Remote().RawListing().ToStringList(), kHome);
 }
 
 TEST_F(RemotePane, ResolvedLinksAreFiles)
@@ -244,7 +246,7 @@ TEST_F(RemotePane, CachedListingKeepsOnlyParsedLines)
 {
     Enter("/pub", kHome, ssLoggingIn);
     bool ok = false;
-    const QStringList cached = TListingCache::ReadLines(panes.Remote().Cache().FindEntry("/pub/"), &ok);
+    const QStringList cached = TListingCache::ReadListing(panes.Remote().Cache().FindEntry("/pub/"), &ok).ToStringList();
     ASSERT_TRUE(ok);
     EXPECT_EQ(cached.size(), kHome.size() - 1); // the "total" line is not an entry
     EXPECT_FALSE(cached.contains("total 12"));

@@ -1,0 +1,99 @@
+#include "ftp/RawListing.h"
+
+#include <QSharedData>
+
+namespace {
+// Large enough that a listing needs few blocks, small enough that the unused tail of the last
+// one does not matter; a longer line gets a block of its own size.
+constexpr qsizetype kBlockBytes = 256 * 1024;
+} // namespace
+
+struct TRawListing::Data : QSharedData {
+    // Lines never straddle blocks. Line i is in block Block[i], from Start[i] to the next line's
+    // start in the same block (or the block's end).
+    std::vector<QByteArray> Blocks;
+    std::vector<std::uint32_t> Block;
+    std::vector<std::uint32_t> Start;
+
+    QByteArrayView Line(std::size_t i) const
+    {
+        const QByteArray& block = Blocks[Block[i]];
+        const std::uint32_t end =
+            i + 1 < Block.size() && Block[i + 1] == Block[i] ? Start[i + 1] : std::uint32_t(block.size());
+        return QByteArrayView(block.constData() + Start[i], end - Start[i]);
+    }
+};
+
+TRawListing::TRawListing() : d(new Data) {}
+TRawListing::TRawListing(const TRawListing&) = default;
+TRawListing::TRawListing(TRawListing&&) noexcept = default;
+TRawListing& TRawListing::operator=(const TRawListing&) = default;
+TRawListing& TRawListing::operator=(TRawListing&&) noexcept = default;
+TRawListing::~TRawListing() = default;
+
+void TRawListing::Append(QByteArrayView line)
+{
+    Data& data = *d;
+    if (data.Blocks.empty() || data.Blocks.back().size() + line.size() > data.Blocks.back().capacity()) {
+        QByteArray block;
+        block.reserve(std::max(kBlockBytes, line.size()));
+        data.Blocks.push_back(std::move(block));
+    }
+    QByteArray& block = data.Blocks.back();
+    data.Block.push_back(std::uint32_t(data.Blocks.size() - 1));
+    data.Start.push_back(std::uint32_t(block.size()));
+    block.append(line.data(), line.size());
+}
+
+void TRawListing::Append(QStringView line)
+{
+    Append(QByteArrayView(line.toUtf8()));
+}
+
+void TRawListing::clear()
+{
+    if (!isEmpty())
+        d = new Data;
+}
+
+qsizetype TRawListing::size() const
+{
+    return qsizetype(d->Start.size());
+}
+
+QByteArrayView TRawListing::Bytes(qsizetype i) const
+{
+    if (i < 0 || i >= size())
+        return {};
+    return d->Line(std::size_t(i));
+}
+
+QString TRawListing::at(qsizetype i) const
+{
+    return QString::fromUtf8(Bytes(i));
+}
+
+QStringList TRawListing::ToStringList() const
+{
+    QStringList lines;
+    lines.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        lines.append(at(i));
+    return lines;
+}
+
+QString TRawListing::join(QChar separator) const
+{
+    return ToStringList().join(separator);
+}
+
+bool operator==(const TRawListing& a, const QStringList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a.at(i) != b.at(i))
+            return false;
+    }
+    return true;
+}
