@@ -1,5 +1,7 @@
 #include "controls/ListViewCompare.h"
 
+#include "controls/CollationKeys.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -335,20 +337,27 @@ QString ExtensionOf(const QString& caption)
 namespace {
 
 // The rank of every text in the order of its collation key; equal texts get equal ranks.
-std::vector<std::int32_t> RankTexts(const std::vector<QCollatorSortKey>& texts)
+// `compare(a, b)` compares the keys of texts a and b.
+template <class Compare>
+std::vector<std::int32_t> RankByKeys(std::size_t count, Compare compare)
 {
-    std::vector<int> order(texts.size());
+    std::vector<int> order(count);
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return texts[a].compare(texts[b]) < 0; });
-    std::vector<std::int32_t> ranks(texts.size());
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
+    std::vector<std::int32_t> ranks(count);
     std::int32_t rank = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && texts[order[i - 1]].compare(texts[order[i]]) != 0)
+        if (i > 0 && compare(order[i - 1], order[i]) != 0)
             ++rank;
         ranks[order[i]] = rank;
     }
     return ranks;
+}
+
+std::vector<std::int32_t> RankTexts(const std::vector<QCollatorSortKey>& texts)
+{
+    return RankByKeys(texts.size(), [&](int a, int b) { return texts[a].compare(texts[b]); });
 }
 
 // Listings usually arrive already in name order (most servers sort them), and the pane adds its
@@ -460,12 +469,18 @@ TSortKeys BuildSortKeys(TSortRule rule, int count, const std::function<int(int)>
             keys.TextRanks = std::move(*ranks);
             break;
         }
+        TCollationKeys collation(locale);
+        if (collation.Usable()) {
+            collation.Reserve(std::size_t(count));
+            for (int i = 0; i < count; ++i)
+                collation.Add(ruleText(i));
+            keys.TextRanks = RankByKeys(collation.size(), [&](int a, int b) { return collation.Compare(a, b); });
+            break;
+        }
         std::vector<QCollatorSortKey> texts;
         texts.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            const QString text = textOf(i);
-            texts.push_back(locale.NameKey(rule == TSortRule::Extension ? ExtensionOf(text) : text));
-        }
+        for (int i = 0; i < count; ++i)
+            texts.push_back(locale.NameKey(ruleText(i)));
         keys.TextRanks = RankTexts(texts);
         break;
     }

@@ -5,6 +5,9 @@
 #   pane/curl   the pane's time from the listing request to the rows painted, over curl's whole run
 #   whole/curl  the pane program's whole run (start, window, login, listing) over curl's
 #   memory      resident memory of the listed pane above the empty, logged-in window
+# NAMES=mixed gives the files random mixed-case names, so the server's order (by bytes) is not
+# the pane's (by locale, ignoring case) and the pane sorts by collation keys; the default names
+# (file000000.dat, ...) arrive already in the pane's order.
 # Servers come from scripts/peers/up in a private state folder and are stopped by it (by PID).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -13,6 +16,7 @@ build=${1:-$repo/build}
 bench=$build/bin/panes-bench
 rounds=${ROUNDS:-3}
 count=${COUNT:-100000}
+names=${NAMES:-ordered}
 for tool in "$bench" curl python3; do
     command -v "$tool" >/dev/null || { echo "remote_listing.sh: $tool is missing" >&2; exit 2; }
 done
@@ -26,13 +30,18 @@ info=$state/vsftpd.info
 value() { sed -n "s/^$1=//p" "$info"; }
 port=$(value port); user=$(value user); pass=$(value password); root=$(value user_root)
 
-python3 - "$root/big" "$count" <<'PY'
-import os, sys
-folder, count = sys.argv[1], int(sys.argv[2])
+python3 - "$root/big" "$count" "$names" <<'PY'
+import os, random, sys
+folder, count, names = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 os.makedirs(folder, exist_ok=True)
+rng = random.Random(7)
+letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"
 for i in range(count):
-    name = os.path.join(folder, f"file{i:06d}.dat")
-    with open(name, "wb") as f:
+    if names == "mixed":
+        base = "".join(rng.choice(letters) for _ in range(rng.randint(6, 18))) + f"{i}"
+    else:
+        base = f"file{i:06d}.dat"
+    with open(os.path.join(folder, base), "wb") as f:
         f.write(b"x" * (i % 4096))
 PY
 chmod -R a+rX "$root/big"

@@ -18,6 +18,8 @@ CORVANE_PACKAGES=(
     cmake ninja-build g++ ccache
     # Qt and a font (without a font every glyph is drawn as a box)
     qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
+    # collation keys for sorting large file lists
+    libicu-dev
     # tests and benchmarks
     googletest libgtest-dev libbenchmark-dev
     # fuzzing

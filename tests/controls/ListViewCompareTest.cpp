@@ -1,6 +1,8 @@
 // The file list's ordering rules, called without a window.
 #include "controls/ListViewCompare.h"
 
+#include "controls/CollationKeys.h"
+
 #include "support/QtPrinters.h"
 
 #include <QDateTime>
@@ -213,7 +215,7 @@ namespace {
 const QStringList kTrickyNames = {
     "", "a", "A", "b", "B.txt", "a.txt", "A.TXT", "file10", "file9", "file009", "_x", "-x", ".hidden", "..",
     "\u00e9t\u00e9", "Ete", "\u00c9TA", "stra\u00dfe", "STRASSE", "\uff21bc", "\U0001F600smile", "\ue000private",
-    "\u4e2d\u6587", "z", "Z",
+    "\u4e2d\u6587", "z", "Z", "e\u0301t\u00e9", "\u0131", "I", "\u0130", "\u0e01 \u0e02", "\u0e01-\u0e02", "a b", "a-b",
 };
 
 int Sign(int value) { return (value > 0) - (value < 0); }
@@ -240,18 +242,30 @@ std::vector<std::int32_t> KeyRanks(const QStringList& names, const TSortLocale& 
 
 const std::vector<QLocale> kCollationLocales = {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
                                                 QLocale(QLocale::German, QLocale::Germany),
-                                                QLocale(QLocale::Swedish, QLocale::Sweden)};
+                                                QLocale(QLocale::Swedish, QLocale::Sweden),
+                                                QLocale(QLocale::Thai, QLocale::Thailand),
+                                                QLocale(QLocale::Turkish, QLocale::Turkey)};
 
 } // namespace
 
+// The direct comparison and the key buffer both stand in for the collator's keys.
 TEST(NameComparison, AgreesWithTheCollationKeysInEveryLocale)
 {
     for (const QLocale& qlocale : kCollationLocales) {
         const TSortLocale locale = TSortLocale::For(qlocale);
-        for (const QString& a : kTrickyNames) {
-            for (const QString& b : kTrickyNames) {
-                ASSERT_EQ(Sign(locale.CompareNames(a, b)), Sign(locale.NameKey(a).compare(locale.NameKey(b))))
-                    << qPrintable(qlocale.name()) << ": " << qPrintable(a) << " vs " << qPrintable(b);
+        TCollationKeys buffer(locale);
+        ASSERT_TRUE(buffer.Usable()) << qPrintable(qlocale.name());
+        for (const QString& name : kTrickyNames)
+            buffer.Add(name);
+        for (qsizetype a = 0; a < kTrickyNames.size(); ++a) {
+            for (qsizetype b = 0; b < kTrickyNames.size(); ++b) {
+                const int expected = Sign(locale.NameKey(kTrickyNames[a]).compare(locale.NameKey(kTrickyNames[b])));
+                ASSERT_EQ(Sign(locale.CompareNames(kTrickyNames[a], kTrickyNames[b])), expected)
+                    << qPrintable(qlocale.name()) << ": " << qPrintable(kTrickyNames[a]) << " vs "
+                    << qPrintable(kTrickyNames[b]);
+                ASSERT_EQ(Sign(buffer.Compare(a, b)), expected)
+                    << qPrintable(qlocale.name()) << " keys: " << qPrintable(kTrickyNames[a]) << " vs "
+                    << qPrintable(kTrickyNames[b]);
             }
         }
     }
