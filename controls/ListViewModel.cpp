@@ -9,6 +9,17 @@ constexpr char kCellSeparator = '\0';
 constexpr int kExtensionKeys = -1;
 // Rows are written into blocks of this size (a longer row gets a block of its own).
 constexpr qsizetype kStoreBlockBytes = 128 * 1024;
+
+// The last block when `length` more bytes fit in it without growing it, else a new one.
+QByteArray& BlockWithRoomFor(std::vector<QByteArray>& blocks, qsizetype length)
+{
+    if (blocks.empty() || blocks.back().size() + length > blocks.back().capacity()) {
+        QByteArray block;
+        block.reserve(std::max(kStoreBlockBytes, length));
+        blocks.push_back(std::move(block));
+    }
+    return blocks.back();
+}
 } // namespace
 
 QByteArray EncodeRowDrag(const TRowDrag& drag)
@@ -94,12 +105,7 @@ TCorvListModel::TStoredRow TCorvListModel::Store(const TListRow& row)
         }
         length = encoded.size();
     }
-    if (m_blocks.empty() || m_blocks.back().size() + length > m_blocks.back().capacity()) {
-        QByteArray block;
-        block.reserve(std::max(kStoreBlockBytes, length));
-        m_blocks.push_back(std::move(block));
-    }
-    QByteArray& block = m_blocks.back();
+    QByteArray& block = BlockWithRoomFor(m_blocks, length);
     TStoredRow stored;
     stored.Block = std::uint32_t(m_blocks.size() - 1);
     stored.Offset = std::uint32_t(block.size());
@@ -150,7 +156,6 @@ QString TCorvListModel::CellOf(const TStoredRow& row, int column) const
 void TCorvListModel::Restore(TStoredRow& stored, const TListRow& row)
 {
     Discard(stored);
-    m_liveBytes -= stored.Length;
     stored = Store(row);
     CompactStoreIfWasteful();
 }
@@ -162,11 +167,7 @@ void TCorvListModel::CompactStoreIfWasteful()
     std::vector<QByteArray> blocks;
     for (TStoredRow& row : m_rows) {
         const QByteArrayView cells = CellsOf(row);
-        if (blocks.empty() || blocks.back().size() + cells.size() > blocks.back().capacity()) {
-            QByteArray block;
-            block.reserve(std::max(kStoreBlockBytes, cells.size()));
-            blocks.push_back(std::move(block));
-        }
+        BlockWithRoomFor(blocks, cells.size());
         row.Block = std::uint32_t(blocks.size() - 1);
         row.Offset = std::uint32_t(blocks.back().size());
         blocks.back().append(cells);
@@ -244,7 +245,6 @@ void TCorvListModel::RemoveRows(int position, int count)
             kept.push_back(m_rows[i]);
         } else {
             Discard(m_rows[i]);
-            m_liveBytes -= m_rows[i].Length;
         }
     }
     m_rows = std::move(kept);

@@ -105,7 +105,11 @@ private:
     QString CellOf(const TStoredRow& row, int column) const;
     // Replaces the cells of a stored row; the old bytes become garbage for CompactStore.
     void Restore(TStoredRow& stored, const TListRow& row);
-    void Discard(const TStoredRow& row) { m_garbageBytes += row.Length; }
+    void Discard(const TStoredRow& row)
+    {
+        m_liveBytes -= row.Length;
+        m_garbageBytes += row.Length;
+    }
     // Rewrites the blocks without the bytes of removed or replaced rows once those outweigh the
     // live ones.
     void CompactStoreIfWasteful();
