@@ -1,7 +1,9 @@
 #include "platform/IniFile.h"
 
+#include <QDeadlineTimer>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -318,6 +320,13 @@ QString TIniDocument::CheckValue(const QString& value)
 {
     if (value.contains(u'\r') || value.contains(u'\n') || value.contains(QChar(0)))
         return QStringLiteral("A value with a line break cannot be stored in an INI file.");
+    // A reader trims the blanks around a value and cuts it to its length limit: such a value
+    // would come back as a different one.
+    if (!value.isEmpty() && (IsBlank(value.front()) || IsBlank(value.back())))
+        return QStringLiteral("A value that begins or ends with a blank cannot be stored in an INI file.");
+    if (value.size() > IniMaxValueLength)
+        return QStringLiteral("A value longer than %1 characters cannot be stored in an INI file.")
+            .arg(IniMaxValueLength);
     return {};
 }
 
@@ -529,23 +538,37 @@ const TIniDocument& TIniFile::Current() const
     return snap.doc;
 }
 
-template <typename Change> void TIniFile::Modify(Change change)
+// How long a write waits for another instance's write to the same file. Writes take
+// milliseconds; a lock older than the stale time belongs to a process that died holding it.
+constexpr int LockWaitMs = 10'000;
+constexpr int StaleLockMs = 30'000;
+
+void TIniFile::Update(const std::function<void(TIniDocument&)>& change)
 {
     const QString failed = QStringLiteral("Unable to write to %1").arg(QFileInfo(FFileName).absoluteFilePath());
+    // Another instance of the program may rewrite the same file at the same moment: the read, the
+    // change and the replace happen under a lock file beside it, so neither loses the other's write.
+    QLockFile lock(FFileName + QStringLiteral(".lock"));
+    lock.setStaleLockTime(StaleLockMs);
+    if (!lock.tryLock(LockWaitMs))
+        throw TIniError(failed);
+
     TIniDocument doc = Current();
     if (FSnapshot->readFailed)
         throw TIniError(failed);  // never replace a file whose content we could not see
-    const bool existed = FSnapshot->stamp.exists;
     change(doc);
     const QByteArray bytes = doc.Serialize();
 
+    // Always through a temporary file and a rename: a crash or a full disk never leaves half a
+    // file. A folder that refuses the temporary file refuses the write.
     QSaveFile file(FFileName);
-    // Where the folder refuses a temporary file but the file itself may be written, write in place.
-    file.setDirectWriteFallback(true);
+    file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         throw TIniError(failed);
-    if (!existed)  // new files hold scrambled passwords: readable by their owner only
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Settings and site files hold scrambled passwords: readable by their owner only, also when
+    // an older copy had wider rights.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw TIniError(failed);
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw TIniError(failed);
 
@@ -589,7 +612,7 @@ QStringList TIniFile::ReadList(const QString& section, const QString& prefix) co
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    Modify([&](TIniDocument& doc) { doc.SetValue(section, key, value); });
+    Update([&](TIniDocument& doc) { doc.SetValue(section, key, value); });
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int value)
@@ -604,17 +627,17 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 
 void TIniFile::DeleteKey(const QString& section, const QString& key)
 {
-    Modify([&](TIniDocument& doc) { doc.DeleteKey(section, key); });
+    Update([&](TIniDocument& doc) { doc.DeleteKey(section, key); });
 }
 
 void TIniFile::EraseSection(const QString& section)
 {
-    Modify([&](TIniDocument& doc) { doc.EraseSection(section); });
+    Update([&](TIniDocument& doc) { doc.EraseSection(section); });
 }
 
 void TIniFile::WriteValues(const QString& section, const TIniValues& values)
 {
-    Modify([&](TIniDocument& doc) {
+    Update([&](TIniDocument& doc) {
         for (const auto& [key, value] : values)
             doc.SetValue(section, key, value);
     });
@@ -622,7 +645,7 @@ void TIniFile::WriteValues(const QString& section, const TIniValues& values)
 
 void TIniFile::ReplaceSection(const QString& section, const TIniValues& values)
 {
-    Modify([&](TIniDocument& doc) {
+    Update([&](TIniDocument& doc) {
         doc.EraseSection(section);
         for (const auto& [key, value] : values)
             doc.SetValue(section, key, value);

@@ -5,7 +5,10 @@
 // re-validated against the file on every access (device, inode, size, modification and change
 // times); while the file's timestamps are too recent to tell a same-size rewrite within the same
 // clock tick apart, the bytes themselves are compared. A write reads the current file, changes it
-// and replaces it through a temporary file in the same folder, so a crash never leaves half a file.
+// and replaces it through a temporary file in the same folder, so a crash never leaves half a file;
+// the read and the replace happen under a lock file beside it ("<file>.lock"), shared by every
+// process that writes the file. Files are written readable by their owner only (they hold
+// scrambled passwords).
 //
 // Section and key names ignore letter case. Values read are cut to 1,023 characters; an empty value
 // reads like a missing key. Files are written as UTF-8 with CR LF line ends; LF alone and 8-bit
@@ -17,6 +20,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -134,11 +138,14 @@ public:
     void ReplaceSection(const QString& section, const TIniValues& values);
     // Erase the section and write the list as prefix1 ... prefixN, densely.
     void WriteList(const QString& section, const QString& prefix, const QStringList& items);
+    // Read, change and rewrite in one step that no other writer of the file (another instance of
+    // the program among them) can come between: what `change` reads from the document is what is
+    // on disk, so counts it adds to are never lost. Waits for another writer's step to end.
+    void Update(const std::function<void(TIniDocument&)>& change);
 
 private:
     struct TSnapshot;
     const TIniDocument& Current() const;
-    template <typename Change> void Modify(Change change);
 
     QString FFileName;
     mutable std::unique_ptr<TSnapshot> FSnapshot;

@@ -1,4 +1,5 @@
 #include "client/session/Settings.h"
+#include "client/session/QuickConnect.h"
 
 #include "client/sites/Scramble.h"
 #include "platform/IniFile.h"
@@ -318,12 +319,29 @@ QStringList ReadLoginHistory(const TIniFile& ini)
 
 void WriteLoginHistory(TIniFile& ini, const QStringList& entries)
 {
-    QStringList stored;
-    for (const QString& entry : entries) {
-        if (!entry.isEmpty())
-            stored.append(EncodeHistoryEntry(entry));
-    }
-    ini.WriteList(QStringLiteral("History"), QStringLiteral("h"), stored);
+    ini.Update([&](TIniDocument& doc) {
+        // Another instance may have added entries since this one read the list: they stay, and
+        // this instance's entries go on top of them in this instance's order.
+        QStringList merged;
+        for (const QString& stored : doc.Section(QStringLiteral("History")).List(QStringLiteral("h")))
+            merged.append(DecodeHistoryEntry(stored));
+        for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+            if (it->isEmpty() || merged.contains(*it))
+                continue;
+            merged.prepend(*it);
+            while (merged.size() > corvane::session::MaxLoginHistory)
+                merged.removeLast();
+        }
+        doc.EraseSection(QStringLiteral("History"));
+        for (int i = 0; i < merged.size(); ++i)
+            doc.SetValue(QStringLiteral("History"), QStringLiteral("h") + QString::number(i + 1),
+                         EncodeHistoryEntry(merged[i]));
+    });
+}
+
+void ClearLoginHistory(TIniFile& ini)
+{
+    ini.EraseSection(QStringLiteral("History"));
 }
 
 bool CheckRange(TPrompts& prompts, const QString& text, int lowest, int highest)

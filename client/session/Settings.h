@@ -137,8 +137,12 @@ void SavePreferences(TIniFile& ini, const TSettings& settings, const QStringList
 // Login history: [History] h1, h2, ... top entry first. An entry is "host[:user:password][:port]";
 // the part after "host:user:" is stored scrambled (it holds the password); plain entries of older
 // files are read as they are.
+// Writing merges: the file's entries that this list lacks (added meanwhile by another instance)
+// are kept below the new ones, at most MaxLoginHistory in all. Clearing empties the file's
+// list at once, so no later write brings the entries back.
 QStringList ReadLoginHistory(const TIniFile& ini);
 void WriteLoginHistory(TIniFile& ini, const QStringList& entries);
+void ClearLoginHistory(TIniFile& ini);
 QString EncodeHistoryEntry(const QString& entry);
 QString DecodeHistoryEntry(const QString& stored);
 

@@ -13,15 +13,22 @@ QString TStatistics::NumberText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-double TStatistics::ReadNumber(const QString& siteName, const QString& key) const
+namespace {
+
+double ParseNumber(const QString& text, const QString& fileName, const QString& siteName, const QString& key)
 {
-    const QString text = FFile.ReadString(siteName, key, QStringLiteral("0"));
     bool ok = false;
     const double value = text.toDouble(&ok);
     if (!ok || !std::isfinite(value))
-        throw TIniError(QStringLiteral("'%1' is not a valid number (%2, [%3] %4)")
-                            .arg(text, FFile.FileName(), siteName, key));
+        throw TIniError(QStringLiteral("'%1' is not a valid number (%2, [%3] %4)").arg(text, fileName, siteName, key));
     return value;
+}
+
+} // namespace
+
+double TStatistics::ReadNumber(const QString& siteName, const QString& key) const
+{
+    return ParseNumber(FFile.ReadString(siteName, key, QStringLiteral("0")), FFile.FileName(), siteName, key);
 }
 
 TSiteStatistics TStatistics::Read(const QString& siteName) const
@@ -38,22 +45,30 @@ TSiteStatistics TStatistics::Read(const QString& siteName) const
     return s;
 }
 
+// Each count is read and written back in one locked step of the file: another instance counting
+// at the same moment adds to the value this one wrote, never to the value both started from.
 void TStatistics::RecordLogin(const QString& siteName, const QDateTime& now)
 {
     if (siteName.isEmpty())
         return;
-    const int count = FFile.ReadInteger(siteName, QStringLiteral("ConnectCount"), 0);
-    FFile.WriteValues(siteName, {{QStringLiteral("LastConnect"), QLocale::system().toString(now, QLocale::ShortFormat)},
-                                 {QStringLiteral("ConnectCount"), QString::number(count + 1)}});
+    FFile.Update([&](TIniDocument& doc) {
+        const int count = doc.Section(siteName).Integer(QStringLiteral("ConnectCount"), 0);
+        doc.SetValue(siteName, QStringLiteral("LastConnect"), QLocale::system().toString(now, QLocale::ShortFormat));
+        doc.SetValue(siteName, QStringLiteral("ConnectCount"), QString::number(count + 1));
+    });
 }
 
 void TStatistics::AddTransfer(const QString& siteName, const QString& bytesKey, const QString& filesKey, double bytes)
 {
     if (siteName.isEmpty())
         return;
-    const double oldBytes = ReadNumber(siteName, bytesKey);
-    const double oldFiles = ReadNumber(siteName, filesKey);
-    FFile.WriteValues(siteName, {{bytesKey, NumberText(oldBytes + bytes)}, {filesKey, NumberText(oldFiles + 1)}});
+    FFile.Update([&](TIniDocument& doc) {
+        const TIniSection section = doc.Section(siteName);
+        const double oldBytes = ParseNumber(section.Value(bytesKey, QStringLiteral("0")), FFile.FileName(), siteName, bytesKey);
+        const double oldFiles = ParseNumber(section.Value(filesKey, QStringLiteral("0")), FFile.FileName(), siteName, filesKey);
+        doc.SetValue(siteName, bytesKey, NumberText(oldBytes + bytes));
+        doc.SetValue(siteName, filesKey, NumberText(oldFiles + 1));
+    });
 }
 
 void TStatistics::AddUploadStatistics(const QString& siteName, double bytes)
