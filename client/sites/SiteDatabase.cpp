@@ -191,7 +191,10 @@ TSiteRecord TSiteDatabase::ReadSite(const QString& siteName) const
     r.User = s.Value(QStringLiteral("User"));
     const QString pass = s.Value(QStringLiteral("Pass"));
     r.Pass = pass.isEmpty() ? QString() : UnscramblePassword(pass);
-    r.Account = s.Value(QStringLiteral("Account"));
+    // The account is a secret like the password and stored the same way; older files hold it
+    // in clear, without the marker.
+    const QString account = s.Value(QStringLiteral("Account"));
+    r.Account = account.startsWith(PasswordMarker) ? UnscramblePassword(account) : account;
     r.LocalDir = s.Value(QStringLiteral("LocalDir"));
     r.RemoteDir = s.Value(QStringLiteral("RemoteDir"));
     r.LocalFilter = s.Value(QStringLiteral("LocalFilter"));
@@ -217,7 +220,8 @@ void TSiteDatabase::WriteSite(const QString& siteName, const TSiteRecord& site)
     putIfSet("User", site.User);
     if (!site.Pass.isEmpty())
         v.append({QStringLiteral("Pass"), ScramblePassword(site.Pass)});
-    putIfSet("Account", site.Account);
+    if (!site.Account.isEmpty())
+        v.append({QStringLiteral("Account"), ScramblePassword(site.Account)});
     if (site.Port != QLatin1String("21"))
         v.append({QStringLiteral("Port"), site.Port});
     putIfSet("LocalDir", site.LocalDir);

@@ -59,6 +59,20 @@ TEST_F(SiteDatabaseTest, WriteSiteRoundTripsAndDropsClearedFields)
     EXPECT_EQ(db.ReadSite("Work"), cleared);
 }
 
+TEST_F(SiteDatabaseTest, AccountIsStoredScrambledLikeThePasswordAndOlderClearAccountsStillRead)
+{
+    TSiteDatabase db(SitesPath(), FPrompts);
+    TSiteRecord r;
+    r.IP = "ftp.example.org";
+    r.Account = "billing-7731";
+    db.WriteSite("Work", r);
+    EXPECT_FALSE(FileBytes(SitesPath()).contains("billing-7731"));
+    EXPECT_EQ(db.ReadSite("Work").Account, "billing-7731");
+
+    PutFile(SitesPath(), "[Old]\r\nIP=h\r\nAccount=plain acct\r\n");
+    EXPECT_EQ(db.ReadSite("Old").Account, "plain acct");
+}
+
 TEST_F(SiteDatabaseTest, NotesOfOlderFilesStillRead)
 {
     PutFile(SitesPath(), "[Old]\r\nIP=h\r\nn1=line one\r\nn2=\"was quoted\"\r\nn3=\r\nn4=lost\r\n");
