@@ -1,5 +1,7 @@
 #include "controls/ListViewModel.h"
 
+#include "controls/PlainText.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <QMimeData>
@@ -444,8 +446,9 @@ QVariant TCorvListModel::data(const QModelIndex& index, int role) const
     const TStoredRow& row = m_rows[m_order[index.row()]];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return CellOf(row, index.column());
+    case Qt::ToolTipRole:
+        return PlainToolTip(CellOf(row, index.column()));
     case Qt::DecorationRole: {
         if (index.column() != 0)
             return QVariant();

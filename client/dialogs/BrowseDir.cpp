@@ -79,6 +79,7 @@ TfrmBrowse::TfrmBrowse(TPrompts& prompts, QWidget* parent) : QDialog(parent), pr
 
     lblPrompt_ = new QLabel(this);
     lblPrompt_->setObjectName(QStringLiteral("lblPrompt"));
+    lblPrompt_->setTextFormat(Qt::PlainText);
     txtPath_ = new QLineEdit(this);
     txtPath_->setObjectName(QStringLiteral("txtPath"));
     lstDirectories_ = new QListWidget(this);

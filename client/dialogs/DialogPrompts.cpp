@@ -20,6 +20,7 @@ TPromptResult TDialogPrompts::MessageBox(TMessageKind kind, const QString& text,
     const QMessageBox::Icon icon = kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Warning;
     const QString title = caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
     QMessageBox box(icon, title, text, QMessageBox::Retry | QMessageBox::Cancel, owner_);
+    box.setTextFormat(Qt::PlainText);  // the text may quote a server's reply or a file name
     box.setDefaultButton(QMessageBox::Retry);
     return box.exec() == QMessageBox::Retry ? prRetry : prCancel;
 }

@@ -35,6 +35,9 @@ TfrmResume::TfrmResume(TFileExistsQuestion& question, TPrompts& prompts, QWidget
     lblTop_->setObjectName(QStringLiteral("lblTop"));
     lblBottom_ = new QLabel(question.Bottom, frame);
     lblBottom_->setObjectName(QStringLiteral("lblBottom"));
+    // The lines name files of the server and of the disk: shown as they are, never as markup.
+    for (QLabel* label : {lblDuplicate_, lblTop_, lblBottom_})
+        label->setTextFormat(Qt::PlainText);
     auto* lines = new QVBoxLayout(frame);
     lines->addWidget(lblDuplicate_);
     lines->addWidget(lblTop_);

@@ -1,6 +1,7 @@
 #include "client/dialogs/ServerMessageWindow.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,12 +31,33 @@ TfrmMessageWindow::TfrmMessageWindow(const QString& caption, const QStringList& 
     resize(440, 280);
 }
 
+void TfrmMessageWindow::AppendLines(const QStringList& lines)
+{
+    text_->appendPlainText(QString());
+    text_->appendPlainText(lines.join(QLatin1Char('\n')));
+    text_->verticalScrollBar()->setValue(text_->verticalScrollBar()->maximum());
+}
+
 TfrmMessageWindow* ShowMessageWindow(QWidget* owner, const QString& caption, const QStringList& lines, bool activate)
 {
     auto* window = new TfrmMessageWindow(caption, lines, owner);
     if (!activate)
         window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->show();
+    if (activate)
+        window->activateWindow();
+    return window;
+}
+
+TfrmMessageWindow* ShowServerMessage(QPointer<TfrmMessageWindow>& window, QWidget* owner, const QString& caption,
+                                     const QStringList& lines, bool activate)
+{
+    if (!window) {
+        window = ShowMessageWindow(owner, caption, lines, activate);
+        return window;
+    }
+    window->AppendLines(lines);
+    window->raise();
     if (activate)
         window->activateWindow();
     return window;

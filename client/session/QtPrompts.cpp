@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 TPromptResult TQtPrompts::MessageBox(TMessageKind kind, const QString& text, const QString& caption,
@@ -31,6 +32,7 @@ TPromptResult TQtPrompts::MessageBox(TMessageKind kind, const QString& text, con
     }
     const QString title = caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
     QMessageBox box(icon, title, text, set, owner_);
+    box.setTextFormat(Qt::PlainText);  // the text may quote a server's reply or a file name
     box.setDefaultButton(defaultButton);
     switch (box.exec()) {
     case QMessageBox::Yes: return prYes;
@@ -43,9 +45,15 @@ TPromptResult TQtPrompts::MessageBox(TMessageKind kind, const QString& text, con
 
 bool TQtPrompts::InputBox(const QString& caption, const QString& prompt, QString& value)
 {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(owner_, caption, prompt, QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = answer;
-    return ok;
+    QInputDialog dialog(owner_);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    // The prompt may name a file of the server: shown as it is, never as markup.
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue();
+    return true;
 }

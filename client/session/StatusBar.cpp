@@ -60,6 +60,7 @@ QLabel* TStatusBar::NewPanel(const char* name)
 {
     auto* label = new QLabel(host_);
     label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);  // the panels show server replies
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     label->setContentsMargins(4, 0, 4, 0);

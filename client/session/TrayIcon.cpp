@@ -1,6 +1,7 @@
 #include "client/session/TrayIcon.h"
 
 #include "client/session/TransferMeter.h"
+#include "controls/PlainText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,7 +59,7 @@ void TTrayController::HideToTray(const QString& applicationTitle)
         icon = QIcon(square);
     }
     icon_->setIcon(icon);
-    icon_->setToolTip(TrayToolTip(applicationTitle));
+    icon_->setToolTip(PlainToolTip(TrayToolTip(applicationTitle)));
     icon_->show();
     window_->hide();
 }
@@ -81,7 +82,7 @@ void TTrayController::WindowMinimized(bool hideSetting, const QString& applicati
 
 void TTrayController::SetToolTip(const QString& applicationTitle)
 {
-    icon_->setToolTip(TrayToolTip(applicationTitle));
+    icon_->setToolTip(PlainToolTip(TrayToolTip(applicationTitle)));
 }
 
 void TTrayController::RemoveIcon()
