@@ -7,6 +7,7 @@
 #include "client/panes/PaneWidgets.h"
 #include "client/panes/PathHelpers.h"
 #include "controls/corvview.h"
+#include "platform/TextFile.h"
 
 #include <QAbstractItemView>
 #include <QActionGroup>
@@ -454,13 +455,9 @@ void TPanes::SaveRemoteDirectory()
         dialogs_.SaveFileName(QStringLiteral("Save Remote Directory As"), QStringLiteral("Text files (*.txt)"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        prompts_.ShowError(QStringLiteral("Unable to write to %1").arg(path));
-        return;
-    }
-    for (const QString& line : RemoteDirectorySaveLines(QDateTime::currentDateTime()))
-        file.write(line.toUtf8() + "\r\n");
+    QString reason;
+    if (!WriteTextLines(path, RemoteDirectorySaveLines(QDateTime::currentDateTime()), &reason))
+        prompts_.ShowError(QStringLiteral("Unable to write to %1: %2").arg(path, reason));
 }
 
 void TPanes::PrintRemoteDirectory()

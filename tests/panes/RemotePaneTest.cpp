@@ -14,6 +14,10 @@
 #include <QFile>
 #include <QLocale>
 #include <QPrinter>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -378,6 +382,63 @@ TEST_F(RemotePane, RawDirectorySaveAndPrint)
     EXPECT_EQ(print[1], "03/09/24 14:05\t\t127.0.0.1\t\t/pub/");
     EXPECT_EQ(print[2], "");
     EXPECT_EQ(print.mid(3), kHome);
+}
+
+// Runs a piece of code with files limited to `bytes`: writing past the limit fails with EFBIG
+// the way a full disk fails with ENOSPC (for root too).
+class FileSizeLimitScope {
+public:
+    explicit FileSizeLimitScope(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimitScope()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(RemotePane, SavingTheListingOnAFullDiskSaysSoAndLeavesNoPartFile)
+{
+    QStringList many;
+    for (int i = 0; i < 2000; ++i)
+        many << QStringLiteral("-rw-r--r-- 1 a a 100 Jan  5 12:30 file%1.dat").arg(i, 6, 10, QLatin1Char('0'));
+    Enter("/pub", many, ssLoggingIn);
+    host.State = ssReady;
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("listing.txt");
+    dialogs.SavePath = path;
+    {
+        FileSizeLimitScope full(4096);
+        panes.SaveRemoteDirectory();
+    }
+    ASSERT_EQ(prompts.Texts().size(), 1);
+    EXPECT_TRUE(prompts.Texts().front().startsWith("Unable to write to " + path)) << prompts.Texts().front().toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()); // nothing left half written
+
+    // An earlier good copy stays as it was when the next save fails.
+    panes.SaveRemoteDirectory();
+    const QByteArray good = [&] { QFile f(path); return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(); }();
+    ASSERT_GT(good.size(), 4096);
+    {
+        FileSizeLimitScope full(4096);
+        panes.SaveRemoteDirectory();
+    }
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), good);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"listing.txt"});
 }
 
 } // namespace
