@@ -2,8 +2,8 @@
 
 #include "client/panes/PathHelpers.h"
 
-#include <QFileInfo>
-#include <QStorageInfo>
+#include <QByteArrayList>
+#include <QFile>
 
 QString TPathBoxItem::Text() const
 {
@@ -55,24 +55,71 @@ std::vector<TPathBoxItem> BuildLocalPathBoxItems(const QStringList& roots, const
     return items;
 }
 
-QStringList LocalRoots()
+namespace {
+
+// "\040" and the like: the mount table writes blanks, tabs, newlines and backslashes in octal.
+QString UnescapeMountField(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3'
+            && field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+            out += char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return QFile::decodeName(out);
+}
+
+bool IsKernelFileSystem(const QByteArray& type)
+{
+    static const QByteArrayList kernel{
+        "proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "mqueue", "securityfs", "debugfs",
+        "tracefs", "pstore", "bpf", "configfs", "fusectl", "hugetlbfs", "autofs", "binfmt_misc",
+        "efivarfs", "rpc_pipefs", "nsfs", "selinuxfs", "ramfs", "fuse.gvfsd-fuse", "fuse.portal"};
+    return kernel.contains(type);
+}
+
+bool IsBelow(const QString& path, const char* folder)
+{
+    const QString f = QString::fromLatin1(folder);
+    return path == f || path.startsWith(f + QLatin1Char('/'));
+}
+
+} // namespace
+
+QStringList MountPointsFromTable(const QByteArray& mountinfo)
 {
     QStringList roots{QStringLiteral("/")};
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || !volume.isReady())
+    for (const QByteArray& line : mountinfo.split('\n')) {
+        // id parent major:minor root mount-point options [optional fields...] - type source super-options
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 6 || dash + 1 >= fields.size())
             continue;
-        const QString root = AddTrailingSeparator(volume.rootPath());
-        if (QFileInfo(root).isDir() && !roots.contains(root))
+        if (fields[3] != "/" || IsKernelFileSystem(fields[dash + 1]))
+            continue;
+        const QString point = UnescapeMountField(fields[4]);
+        if (!point.startsWith(QLatin1Char('/')) || IsBelow(point, "/proc")
+            || IsBelow(point, "/sys") || IsBelow(point, "/dev")
+            || (IsBelow(point, "/run") && !IsBelow(point, "/run/media")))
+            continue;
+        const QString root = AddTrailingSeparator(point);
+        if (!roots.contains(root))
             roots << root;
     }
     roots.sort();
     return roots;
 }
 
-QString FreeSpaceSuffix(const QString& root)
+QStringList LocalRoots()
 {
-    const QStorageInfo volume(root);
-    if (!volume.isValid() || !volume.isReady() || volume.bytesAvailable() < 0)
-        return QString();
-    return QStringLiteral("   [%1 Mb free]").arg(double(volume.bytesAvailable()) * 9.536743e-7, 0, 'f', 2);
+    // Reading the table is answered by the kernel from memory, whatever state the mounts are in.
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {QStringLiteral("/")};
+    return MountPointsFromTable(table.readAll());
 }

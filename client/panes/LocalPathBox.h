@@ -22,10 +22,13 @@ std::vector<TPathBoxItem> BuildLocalPathBoxItems(const QStringList& roots, const
 // The path of a stored item text: what follows the first ":" (after removing a leading "T").
 QString PathOfPathBoxText(const QString& text);
 
-// The roots this machine has: "/" and the mount points of the mounted, ready volumes that are
-// folders, each with a trailing separator, sorted, without repeats.
+// The roots this machine has: "/" and the mount points of the mounted volumes a user browses,
+// each with a trailing separator, sorted, without repeats. Read from the kernel's mount table
+// alone: no mount is touched, so a dead network mount cannot make the window wait.
 QStringList LocalRoots();
 
-// "   [12.34 Mb free]" for the volume whose root is `root`, or empty when its free space is
-// unknown.
-QString FreeSpaceSuffix(const QString& root);
+// The same from the text of a mount table in the form of /proc/self/mountinfo. Left out: the
+// kernel's own file systems (proc, sysfs, cgroups, ...), mounts below /proc, /sys, /dev and /run
+// (except /run/media, where removable media appear), and mounts of a part of a file system
+// (bind mounts of single files and folders, as containers make them).
+QStringList MountPointsFromTable(const QByteArray& mountinfo);

@@ -1,8 +1,10 @@
 #include "client/panes/PaneWidgets.h"
 
+#include "client/panes/FreeSpace.h"
 #include "client/panes/LocalPaneController.h"
 #include "client/panes/PaneTypes.h"
 #include "client/panes/RemotePaneController.h"
+#include "controls/PlainText.h"
 #include "controls/corvview.h"
 
 #include <QAbstractItemView>
@@ -31,6 +33,7 @@ TPaneWidget::TPaneWidget(int tag, QWidget* parent) : QWidget(parent)
     pathBox_ = new QComboBox(this);
     view_ = new TCorvListView(this);
     countLine_ = new QLabel(this);
+    countLine_->setTextFormat(Qt::PlainText);
     countLine_->setAutoFillBackground(true);
     countLine_->setContentsMargins(4, 1, 4, 1);
     layout->addWidget(pathBox_);
@@ -110,6 +113,10 @@ void TLocalPane::Attach(TLocalPaneController& controller)
 {
     controller_ = &controller;
     connect(&controller, &TLocalPaneController::pathBoxChanged, this, &TLocalPane::ShowPathBox);
+    connect(&TFreeSpace::Instance(), &TFreeSpace::known, this, [this] {
+        if (!pathBox_->view()->isVisible())  // never rebuild the list under the user's pointer
+            ShowPathBox();
+    });
     connect(&controller, &TLocalPaneController::countTextChanged, countLine_, &QLabel::setText);
     connect(&controller, &TLocalPaneController::focusRequested, this, [this] { view_->setFocus(); });
     connect(pathBox_, &QComboBox::activated, &controller, &TLocalPaneController::LocalPathBoxChange);
@@ -136,7 +143,7 @@ void TLocalPane::ShowPathBox()
         QIcon icon;
         if (item.Level == 1) {
             name = QDir::toNativeSeparators(item.Path.size() > 1 ? item.Path.chopped(1) : item.Path)
-                + FreeSpaceSuffix(item.Path);
+                + TFreeSpace::Instance().Suffix(item.Path);
             icon = item.Current ? open : drive;
         } else {
             name = item.Path.section(QLatin1Char('/'), -2, -2);
@@ -144,7 +151,7 @@ void TLocalPane::ShowPathBox()
         }
         pathBox_->addItem(icon, name, item.Text());
         pathBox_->setItemData(pathBox_->count() - 1, item.Level, TLocalPathBoxDelegate::LevelRole);
-        pathBox_->setItemData(pathBox_->count() - 1, item.Path, Qt::ToolTipRole);
+        pathBox_->setItemData(pathBox_->count() - 1, PlainToolTip(item.Path), Qt::ToolTipRole);
     }
     pathBox_->setCurrentIndex(controller_->PathBoxIndex());
 }
