@@ -157,6 +157,12 @@ void TcXConsole::SetBorder(bool single)
     setFrameStyle(single ? QFrame::StyledPanel | QFrame::Sunken : QFrame::NoFrame);
 }
 
+void TcXConsole::SetVerticalScrollBar(bool on)
+{
+    setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    UpdateScrollBar();
+}
+
 void TcXConsole::SetImages(QList<QPixmap> images)
 {
     m_images = std::move(images);

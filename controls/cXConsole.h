@@ -53,7 +53,11 @@ public:
     void SetLogFileName(const QString& name);
     QColor Color() const { return m_color; }
     void SetColor(const QColor& color);
+    // BorderStyle: a sunken (3-D) frame, or none.
     void SetBorder(bool single);
+    // ScrollBars: none (the default) or a vertical bar, shown always.
+    bool VerticalScrollBar() const { return verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn; }
+    void SetVerticalScrollBar(bool on);
     // Icons shown at the start of lines whose image index selects one.
     void SetImages(QList<QPixmap> images);
 

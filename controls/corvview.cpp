@@ -8,8 +8,30 @@
 #include <QListView>
 #include <QMimeData>
 #include <QStackedLayout>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QUrl>
+
+namespace {
+
+// Without row select only the first column of a selected row is drawn selected.
+class TRowSelectDelegate : public QStyledItemDelegate {
+public:
+    TRowSelectDelegate(const TCorvListView& list, QObject* parent) : QStyledItemDelegate(parent), list_(list) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!list_.RowSelect() && index.column() > 0)
+            option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    }
+
+private:
+    const TCorvListView& list_;
+};
+
+} // namespace
 
 QStringList DroppedLocalFiles(const QMimeData& mime)
 {
@@ -37,7 +59,8 @@ TCorvListView::TCorvListView(QWidget* parent)
     m_details->setRootIsDecorated(false);
     m_details->setUniformRowHeights(true);
     m_details->setItemsExpandable(false);
-    m_details->setAllColumnsShowFocus(true);
+    m_details->setAllColumnsShowFocus(false);
+    m_details->setItemDelegate(new TRowSelectDelegate(*this, m_details));
     m_details->setSortingEnabled(false);
     m_details->header()->setSectionsClickable(true);
     m_details->header()->setStretchLastSection(false);
@@ -66,6 +89,7 @@ TCorvListView::TCorvListView(QWidget* parent)
 }
 
 TCorvListView::~TCorvListView() = default;
+
 
 void TCorvListView::ConfigureView(QAbstractItemView* view)
 {
@@ -174,6 +198,15 @@ void TCorvListView::SetMultiSelect(bool on)
 }
 
 void TCorvListView::SetShowColumnHeaders(bool on) { m_details->setHeaderHidden(!on); }
+
+bool TCorvListView::ShowColumnHeaders() const { return !m_details->isHeaderHidden(); }
+
+void TCorvListView::SetRowSelect(bool on)
+{
+    m_rowSelect = on;
+    m_details->setAllColumnsShowFocus(on);
+    m_details->viewport()->update();
+}
 
 void TCorvListView::SetTag(int tag)
 {

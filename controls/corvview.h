@@ -48,6 +48,11 @@ public:
     void SetViewStyle(TViewStyle style);
     void SetMultiSelect(bool on);
     void SetShowColumnHeaders(bool on);
+    bool ShowColumnHeaders() const;
+    // Whole rows shown selected (and the focus drawn round the row), or only the first column;
+    // the selection is of rows either way.
+    bool RowSelect() const { return m_rowSelect; }
+    void SetRowSelect(bool on);
     void SetImageLists(QList<QIcon> large, QList<QIcon> small) { m_model->SetImageLists(std::move(large), std::move(small)); }
     int Tag() const { return m_tag; }
     void SetTag(int tag);
@@ -113,6 +118,7 @@ private:
     bool m_sortForward = true;
     bool m_sortMixed = false;
     bool m_acceptFiles = false;
+    bool m_rowSelect = false;
 };
 
 // The local paths named by a drop of files (text/uri-list), in the order listed; addresses

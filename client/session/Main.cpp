@@ -1,6 +1,7 @@
 #include "client/session/Main.h"
 
 #include "client/dialogs/AboutDialog.h"
+#include "client/panes/FitColumns.h"
 #include "client/panes/FtpRemoteSource.h"
 #include "client/panes/PaneDialogs.h"
 #include "client/panes/PaneWidgets.h"
@@ -8,6 +9,8 @@
 #include "client/dialogs/DialogPrompts.h"
 #include "client/dialogs/ServerMessageWindow.h"
 #include "client/session/CrashReport.h"
+#include "client/session/DisplaySettings.h"
+#include "client/session/EventSound.h"
 #include "client/session/QtPrompts.h"
 #include "client/session/Settings.h"
 #include "client/session/StatusBarController.h"
@@ -176,6 +179,7 @@ TfrmMain::TfrmMain(std::unique_ptr<TPrompts> prompts, QWidget* parent)
     }
 
     LoadDisplaySettings(*settings_, setup_);
+    ApplyDisplaySettings(setup_, *LocalPane().List(), *RemotePane().List(), *queue_, *console_);
     connection_->Options.proxyHost = setup_.ProxyHost;
     console_->SetMaxLines(setup_.BuffSize);
     ftp_->ProxyHost = setup_.ProxyHost;
@@ -275,9 +279,13 @@ void TfrmMain::BuildLayout()
     queue_->AddColumn(QStringLiteral("Target"), 160);
     queue_->SetViewStyle(vsReport);
     queue_->SetAcceptFiles(true);
+    queue_->SetRowSelect(true);
     console_ = new TcXConsole(queueSplitter_);
     console_->setObjectName(QStringLiteral("Console"));
-    console_->SetBorder(false);
+    // The session log: a 3-D border and a vertical scroll bar; server text is not marked up.
+    console_->SetBorder(true);
+    console_->SetVerticalScrollBar(true);
+    console_->URLRecognize = false;
     console_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(console_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu menu(this);
@@ -304,10 +312,10 @@ void TfrmMain::BuildLayout()
     });
 
     connect(paneSplitter_, &QSplitter::splitterMoved, this, [this] {
-        LocalPane().List()->AutoSizeColumns();
-        RemotePane().List()->AutoSizeColumns();
+        FitColumns(*LocalPane().List());
+        FitColumns(*RemotePane().List());
     });
-    connect(queueSplitter_, &QSplitter::splitterMoved, this, [this] { queue_->AutoSizeColumns(); });
+    connect(queueSplitter_, &QSplitter::splitterMoved, this, [this] { FitColumns(*queue_); });
 
     // Escape minimizes, wherever the focus is in the window.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -681,9 +689,8 @@ void TfrmMain::FirstResize()
         queueSplitter_->setSizes({half, std::max(1, width() - half)});
         paneSplitter_->setSizes({std::max(1, width() - half), half});
     }
-    LocalPane().List()->AutoSizeColumns();
-    RemotePane().List()->AutoSizeColumns();
-    queue_->AutoSizeColumns();
+    for (TCorvListView* list : {LocalPane().List(), RemotePane().List(), queue_})
+        FitColumns(*list);
     console_->viewport()->update();
     connection_->State = ssNotConnected;
 }
@@ -719,7 +726,7 @@ bool TfrmMain::WheelToFocusedList(QWheelEvent* event)
     QWidget* focus = QApplication::focusWidget();
     for (TCorvListView* list : {LocalPane().List(), RemotePane().List(), queue_}) {
         if (focus && (focus == list || list->isAncestorOf(focus))) {
-            const int notches = event->angleDelta().y() / -120;
+            const int notches = wheelNotches_.Add(list, event->angleDelta().y());
             QScrollBar* bar = list->ActiveView()->verticalScrollBar();
             bar->setValue(bar->value() + notches * QApplication::wheelScrollLines() * bar->singleStep());
             return true;
@@ -976,6 +983,11 @@ void TfrmMain::mnuNewSessionClick()
 
 void TfrmMain::mnuClearHistoryClick()
 {
+    try {
+        ClearLoginHistory(*settings_);
+    } catch (const TIniError& e) {
+        prompts_->ShowError(e.Message());
+    }
     loginHistory_.clear();
     LoginHistoryChanged();
 }
@@ -1291,13 +1303,10 @@ bool TfrmMain::AskHaltTransfer()
 void TfrmMain::ShowServerMessage(const QString& caption, const QStringList& lines)
 {
     // A window of its own that does not block the session; it takes the focus only from this one.
-    messageWindow_ = ShowMessageWindow(this, caption, lines, isActiveWindow());
+    ::ShowServerMessage(messageWindow_, this, caption, lines, isActiveWindow());
 }
 
 void TfrmMain::PlayEventSound(int kind, const QString& file)
 {
-    Q_UNUSED(file);
-    // Wave files need a player this program does not carry; every sound kind is a beep here.
-    if (kind >= 1 && kind <= 6)
-        QApplication::beep();
+    TEventSound::For(this).Play(kind, file);
 }

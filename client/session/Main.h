@@ -4,12 +4,14 @@
 // them out, owns the menus and the toolbar, and forwards commands to the object that handles them.
 // The handler names of the window's commands (btnConnectClick, mnuExitClick, ...) are its entry
 // points.
+#include "client/dialogs/ServerMessageWindow.h"
 #include "client/panes/PaneHost.h"
 #include "client/session/ConnectionControl.h"
 #include "client/session/SessionHost.h"
 #include "client/session/Settings.h"
 #include "client/session/StatisticsUpdates.h"
 #include "client/session/TransferComplete.h"
+#include "controls/WheelNotches.h"
 #include "platform/Prompts.h"
 
 #include <QHash>
@@ -246,9 +248,10 @@ private:
     QMenu* optionsMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;
     QMenu* frameMenu_ = nullptr;
-    QPointer<QWidget> messageWindow_;
+    QPointer<TfrmMessageWindow> messageWindow_;
 
     TSettings setup_;
+    TWheelNotches wheelNotches_;
     QStringList loginHistory_;
     bool closed_ = false;
     bool skipQuery_ = false;

@@ -18,6 +18,8 @@ CORVANE_PACKAGES=(
     cmake ninja-build g++ ccache
     # Qt and a font (without a font every glyph is drawn as a box)
     qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
+    # wave files of the event sounds
+    qt6-multimedia-dev
     # collation keys for sorting large file lists
     libicu-dev
     # tests and benchmarks

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeView>
 #include <QUrl>
 
@@ -287,6 +288,63 @@ TEST_F(ListFixture, ViewStylesShowTheSameRows)
         EXPECT_EQ(list.ActiveView()->model(), &list.Model());
         EXPECT_EQ(list.ActiveView()->model()->rowCount(), 6);
     }
+}
+
+// What a tooltip shows of a cell: Qt renders it as markup when it looks like markup.
+QString ShownToolTip(const QVariant& tip)
+{
+    const QString text = tip.toString();
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+TEST(ListToolTipTest, CellToolTipsShowServerNamesAsTheyAre)
+{
+    // A server chooses its file names: markup in them must not make the program load files.
+    const QString names[] = {"<img src=\"/etc/hostname\">", "<b>bold</b> & <i>x</i>.txt", "a<br>b",
+                             "plain.txt", "tom & jerry.txt"};
+    TCorvListView list;
+    list.AddColumn("Name", 100);
+    list.AddColumn("Owner", 100);
+    for (const QString& name : names)
+        list.Model().AddRow({name, 3, {name}});
+    const QAbstractItemModel& model = list.Model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const QModelIndex index = model.index(row, column);
+            const QString tip = model.data(index, Qt::ToolTipRole).toString();
+            EXPECT_EQ(ShownToolTip(tip), model.data(index, Qt::DisplayRole).toString()) << tip.toStdString();
+            EXPECT_FALSE(tip.contains("<img")) << tip.toStdString();
+        }
+    }
+}
+
+TEST(ListRowSelectTest, SelectedRowIsDrawnWholeOnlyWithRowSelect)
+{
+    TCorvListView list;
+    list.AddColumn("Name", 80);
+    list.AddColumn("Size", 80);
+    list.Model().SetRows({{"a.txt", 3, {"1"}}, {"b.txt", 3, {"2"}}});
+    list.resize(300, 200);
+    list.show();
+    list.SetSelected(0, true);
+    QTreeView* tree = list.DetailsView();
+    const QColor background = tree->viewport()->palette().color(tree->viewport()->backgroundRole());
+    // A pixel of each column of the selected row where no text is drawn (near its right end).
+    auto selectedLook = [&](int column) {
+        const QRect cell = tree->visualRect(list.Model().index(0, column));
+        const QImage picture = tree->viewport()->grab().toImage();
+        return picture.pixelColor(cell.right() - 3, cell.center().y()) != background;
+    };
+    ASSERT_FALSE(list.RowSelect()); // the list view's own default
+    EXPECT_TRUE(selectedLook(0));
+    EXPECT_FALSE(selectedLook(1));
+    list.SetRowSelect(true);
+    EXPECT_TRUE(selectedLook(0));
+    EXPECT_TRUE(selectedLook(1));
 }
 
 } // namespace
