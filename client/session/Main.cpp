@@ -689,8 +689,11 @@ void TfrmMain::FirstResize()
         queueSplitter_->setSizes({half, std::max(1, width() - half)});
         paneSplitter_->setSizes({std::max(1, width() - half), half});
     }
-    for (TCorvListView* list : {LocalPane().List(), RemotePane().List(), queue_})
-        FitColumns(*list);
+    // Fitted once the layout has given the lists their first sizes (right after this event).
+    QTimer::singleShot(0, this, [this] {
+        for (TCorvListView* list : {LocalPane().List(), RemotePane().List(), queue_})
+            FitColumns(*list);
+    });
     console_->viewport()->update();
     connection_->State = ssNotConnected;
 }

@@ -2,6 +2,7 @@
 // headers and row selection from the settings, the session log's frame and scroll bar, fitted
 // columns, the wheel of a touchpad, and the event sounds.
 #include "ClientTestSupport.h"
+#include "client/panes/FitColumns.h"
 #include "client/panes/PaneWidgets.h"
 #include "client/session/EventSound.h"
 #include "controls/cXConsole.h"
@@ -19,29 +20,34 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-#include <numeric>
+#include <string>
+#include <vector>
 
 using namespace corvane::test;
 
 namespace {
 
-int ColumnSum(TCorvListView& list)
-{
-    int sum = 0;
-    for (int i = 0; i < int(list.Model().Columns().size()); ++i)
-        sum += list.ColumnWidth(i);
-    return sum;
-}
-
-// Fitted columns fill the control: the first column takes what the others leave, less room for
-// a scroll bar (20) or a margin (4).
+// Fitted columns are what fitting them again gives: the size column at least 50, the first
+// column taking what the others leave (plain auto-size leaves both to the content).
 ::testing::AssertionResult Fitted(TCorvListView& list)
 {
-    const int sum = ColumnSum(list);
-    if (sum + 4 == list.width() || sum + 20 == list.width())
+    std::vector<int> before;
+    for (int i = 0; i < int(list.Model().Columns().size()); ++i)
+        before.push_back(list.ColumnWidth(i));
+    FitColumns(list);
+    std::vector<int> after;
+    for (int i = 0; i < int(list.Model().Columns().size()); ++i)
+        after.push_back(list.ColumnWidth(i));
+    if (before == after)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << list.objectName().toStdString() << ": columns " << sum
-                                         << " in a control of " << list.width();
+    auto text = [](const std::vector<int>& widths) {
+        std::string out;
+        for (int w : widths)
+            out += std::to_string(w) + " ";
+        return out;
+    };
+    return ::testing::AssertionFailure() << list.objectName().toStdString() << " in " << list.width() << ": columns "
+                                         << text(before) << "instead of " << text(after);
 }
 
 TEST(DisplaySettings, DefaultsShowHeadersSelectTheFirstColumnAndKeepTheDesktopFont)
@@ -100,9 +106,16 @@ TEST(Columns, FittedAtTheFirstResizeAndAfterEverySplitterMove)
     for (int i = 0; i < 5; ++i)
         QFile(local.filePath(QStringLiteral("f%1.txt").arg(i))).open(QIODevice::WriteOnly);
     TMainWindowFixture f;
-    f.WriteFile("corvane.ini", QStringLiteral("[Setup]\r\nPath=%1\r\n").arg(local.path()).toUtf8());
+    // A window that fits the screen, so that the first resize is the only one.
+    f.WriteFile("corvane.ini", QStringLiteral("[Setup]\r\nPath=%1\r\nWindowState=1\r\nLeft=0\r\nTop=0\r\n"
+                                              "Width=760\r\nHeight=540\r\nQueueSize=300\r\n")
+                                   .arg(local.path())
+                                   .toUtf8());
     TRecordingMain& w = f.Open();
+    ASSERT_EQ(w.width(), 760);
+    QCoreApplication::processEvents(); // the fitting follows the first layout
     EXPECT_TRUE(Fitted(w.Queue()));
+    EXPECT_TRUE(Fitted(*w.LocalPane().List()));
 
     QList<int> sizes = w.PaneSplitter()->sizes();
     w.PaneSplitter()->setSizes({sizes[0] + 150, sizes[1] - 150});

@@ -73,8 +73,18 @@ TEST(LocalRootsTest, FreeSpaceOfAVolumeThatDoesNotAnswerLeavesTheWindowFree)
     EXPECT_EQ(space.Suffix(root), QString()); // returns at once, the question still open
     EXPECT_EQ(space.Suffix(root), QString()); // and is not asked twice while it is open
     volume.Release();
-    ASSERT_TRUE(known.wait(5000));
-    EXPECT_EQ(known.front().front().toString(), root);
+    // Other panes' volumes may answer meanwhile: wait for this one's.
+    auto heard = [&] {
+        for (const QList<QVariant>& arguments : known) {
+            if (arguments.front().toString() == root)
+                return true;
+        }
+        return false;
+    };
+    const QDeadlineTimer deadline(5000);
+    while (!heard() && !deadline.hasExpired())
+        known.wait(100);
+    ASSERT_TRUE(heard());
     EXPECT_EQ(space.Suffix(root), "   [3.25 Mb free]");
     EXPECT_EQ(volume.asked, 1);
     space.Query = realQuery;

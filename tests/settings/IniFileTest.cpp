@@ -77,8 +77,9 @@ TEST_F(IniFileTest, EmptyValueIsWrittenBareAndReadsAsMissing)
 
 TEST_F(IniFileTest, ReadsAreCutTo1023Characters)
 {
+    // Written by another program or by hand: this program refuses to write such a value.
+    PutFile(Path("a.ini"), "[S]\r\nLong=" + QByteArray(2000, 'x') + "\r\n");
     TIniFile ini(Path("a.ini"));
-    ini.WriteString("S", "Long", QString(2000, u'x'));
     EXPECT_EQ(ini.ReadString("S", "Long").size(), 1023);
     EXPECT_EQ(ini.ReadSection("S").Value("Long").size(), 1023);
 }
