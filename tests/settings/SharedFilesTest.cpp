@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,7 +98,7 @@ TEST_F(SharedFilesTest, AFolderThatRefusesTheTemporaryFileRefusesTheWrite)
     bool refused = false;
     {
         UnprivilegedScope scope;  // as an ordinary user: root may write into any folder
-        if (::access(QFile::encodeName(dir).constData(), W_OK) == 0)
+        if (::faccessat(AT_FDCWD, QFile::encodeName(dir).constData(), W_OK, AT_EACCESS) == 0)
             GTEST_SKIP() << "the folder is writable after all";
         try {
             ini.WriteString("S", "k", "new");
