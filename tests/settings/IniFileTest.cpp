@@ -1,6 +1,7 @@
 // INI access rules shared by corvane.ini, sites.ini and stats.dat.
 #include "platform/IniFile.h"
 #include "settings/TempHome.h"
+#include "settings/UnprivilegedScope.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -178,26 +179,6 @@ TEST_F(IniFileTest, RefusedWritesRaiseUnableToWriteAndKeepTheFile)
         }
     }
 }
-
-// Runs a piece of code without the rights that override file permissions (tests may run as root).
-class UnprivilegedScope {
-public:
-    UnprivilegedScope()
-    {
-        if (::geteuid() == 0)
-            FDropped = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
-    }
-    ~UnprivilegedScope()
-    {
-        if (FDropped) {
-            (void)::seteuid(0);
-            (void)::setegid(0);
-        }
-    }
-
-private:
-    bool FDropped = false;
-};
 
 TEST_F(IniFileTest, WriteToReadOnlyFileRaisesUnableToWrite)
 {

@@ -5,6 +5,7 @@
 #include "client/session/Statistics.h"
 #include "platform/IniFile.h"
 #include "settings/TempHome.h"
+#include "settings/UnprivilegedScope.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -16,26 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Runs a piece of code without the rights that override file permissions (tests may run as root).
-class UnprivilegedScope {
-public:
-    UnprivilegedScope()
-    {
-        if (::geteuid() == 0)
-            dropped_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
-    }
-    ~UnprivilegedScope()
-    {
-        if (dropped_) {
-            (void)::seteuid(0);
-            (void)::setegid(0);
-        }
-    }
-
-private:
-    bool dropped_ = false;
-};
 
 class SharedFilesTest : public TempHomeTest {
 protected:
