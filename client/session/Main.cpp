@@ -8,6 +8,7 @@
 #include "client/dialogs/DialogPrompts.h"
 #include "client/dialogs/ServerMessageWindow.h"
 #include "client/session/CrashReport.h"
+#include "client/session/DialUpLink.h"
 #include "client/session/QtPrompts.h"
 #include "client/session/Settings.h"
 #include "client/session/StatusBarController.h"
@@ -136,6 +137,7 @@ TfrmMain::TfrmMain(std::unique_ptr<TPrompts> prompts, QWidget* parent)
     ftp_ = new TFtp(this);
     connection_ = std::make_unique<TConnectionControl>(*ftp_, *this);
     connection_->State = ssStarting;
+    DialUpFactory = SystemDialUpFactory();
 
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmMain::ClipboardChanged);
     setWindowTitle(kProductTitle);

@@ -1,0 +1,77 @@
+#pragma once
+// What the dial-up tests share: the fixture that brings up the private bus, an event recorder for
+// TTapi, and bounded waiting.
+#include "NetworkManagerMock.h"
+#include "dialup/Tapi.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QStringList>
+#include <functional>
+
+namespace corvane::test {
+
+// Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 15000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    return done();
+}
+
+// Runs the event loop for `ms` milliseconds (to show that nothing more happens).
+inline void Settle(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+// Every notice of a TTapi, and every event as a line ("connect", "disconnect N text",
+// "fail N text").
+struct TDialLog {
+    QStringList notices;
+    QStringList events;
+
+    void Attach(dialup::TTapi& tapi)
+    {
+        tapi.OnNotify = [this](int, const QString& text) { notices << text; };
+        tapi.OnConnect = [this](dialup::TTapi*) { events << QStringLiteral("connect"); };
+        tapi.OnDisconnect = [this](int error, const QString& text) {
+            events << QStringLiteral("disconnect %1 %2").arg(error).arg(text);
+        };
+        tapi.OnConnectFail = [this](int error, const QString& text) {
+            events << QStringLiteral("fail %1 %2").arg(error).arg(text);
+        };
+    }
+    bool Has(const QString& event) const { return events.contains(event); }
+    bool HasPrefix(const QString& prefix) const
+    {
+        for (const QString& event : events)
+            if (event.startsWith(prefix))
+                return true;
+        return false;
+    }
+};
+
+// A private bus for each test; with NetworkManager's stand-in unless the test says otherwise.
+// Skips with the package's name only off CI, where a developer may lack it.
+class TPrivateBusTest : public ::testing::Test {
+protected:
+    void StartBus(bool networkManager)
+    {
+        QString why, missingPackage;
+        if (mock.Start(networkManager, &why, &missingPackage))
+            return;
+        if (!missingPackage.isEmpty() && qEnvironmentVariableIsEmpty("CI"))
+            GTEST_SKIP() << why.toStdString() << " (install " << missingPackage.toStdString() << ")";
+        FAIL() << why.toStdString();
+    }
+
+    TNetworkManagerMock mock;
+};
+
+} // namespace corvane::test
