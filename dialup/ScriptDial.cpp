@@ -42,9 +42,20 @@ void TScriptDial::Wire(TTapi& tapi)
 
 void TScriptDial::Dial(const QString& entry)
 {
-    // A new DIAL replaces the component of the last one; its link, if any, stays up.
-    if (tapi_)
-        tapi_.release()->deleteLater();
+    // A new DIAL replaces the component of the last one: a link it holds stays up, a dial it
+    // is still making is given up. It reports nothing more either way.
+    if (tapi_) {
+        TTapi* previous = tapi_.release();
+        previous->OnNotify = nullptr;
+        previous->OnConnect = nullptr;
+        previous->OnDisconnect = nullptr;
+        previous->OnConnectFail = nullptr;
+        if (!linkUp_)
+            previous->HangUp();
+        previous->LinkTimer->stop();
+        previous->RedialTimer->stop();
+        previous->deleteLater();
+    }
     linkUp_ = false;
     tapi_ = makeTapi_();
     Wire(*tapi_);

@@ -57,6 +57,39 @@ struct TDialLog {
     }
 };
 
+inline const QString kIspEntry = QStringLiteral("Dial-Up ISP");
+inline const QString kIspSecret = QStringLiteral("s3cret-pin-0815");
+
+// The phonebook most tests dial from: a modem carrying "Dial-Up ISP" (mobile broadband), a PPPoE
+// line, a VPN, and a wired device with its profile (a permanent link, no entry).
+struct TPhonebook {
+    QString modem, ispProfile, wired, wiredProfile;
+};
+
+inline TPhonebook AddPhonebook(TNetworkManagerMock& mock)
+{
+    TPhonebook book;
+    book.modem = mock.AddModem(QStringLiteral("modem0"), QStringLiteral("ttyUSB0"));
+    // A password where a profile should never carry one: the component must not pick it up.
+    book.ispProfile = mock.AddProfile(kIspEntry, QStringLiteral("gsm"),
+                                      {{QStringLiteral("username"), QStringLiteral("alice")},
+                                       {QStringLiteral("number"), QStringLiteral("*99#")},
+                                       {QStringLiteral("apn"), QStringLiteral("internet")},
+                                       {QStringLiteral("password"), kIspSecret}},
+                                      book.modem);
+    mock.AddProfile(QStringLiteral("DSL Line"), QStringLiteral("pppoe"),
+                    {{QStringLiteral("username"), QStringLiteral("bob@isp")}});
+    const QMap<QString, QString> vpnData = {{QStringLiteral("gateway"), QStringLiteral("vpn.example.net")},
+                                            {QStringLiteral("user"), QStringLiteral("carol")}};
+    mock.AddProfile(QStringLiteral("Office VPN"), QStringLiteral("vpn"),
+                    {{QStringLiteral("service-type"), QStringLiteral("org.freedesktop.NetworkManager.openvpn")},
+                     {QStringLiteral("data"), QVariant::fromValue(vpnData)}});
+    book.wired = mock.AddEthernet(QStringLiteral("eth0"), QStringLiteral("eth0"));
+    book.wiredProfile = mock.AddProfile(QStringLiteral("Wired connection 1"), QStringLiteral("802-3-ethernet"), {},
+                                        book.wired);
+    return book;
+}
+
 // A private bus for each test; with NetworkManager's stand-in unless the test says otherwise.
 // Skips with the package's name only off CI, where a developer may lack it.
 class TPrivateBusTest : public ::testing::Test {

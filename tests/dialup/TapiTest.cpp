@@ -19,8 +19,8 @@ using namespace corvane::test;
 
 namespace {
 
-const QString kIsp = QStringLiteral("Dial-Up ISP");
-const QString kSecret = QStringLiteral("s3cret-pin-0815");
+const QString& kIsp = kIspEntry;
+const QString& kSecret = kIspSecret;
 
 class Tapi : public TPrivateBusTest {
 protected:
@@ -29,23 +29,11 @@ protected:
         StartBus(true);
         if (IsSkipped() || HasFatalFailure())
             return;
-        modem = mock.AddModem(QStringLiteral("modem0"), QStringLiteral("ttyUSB0"));
-        // A password where a profile should never carry one: the component must not pick it up.
-        mock.AddProfile(kIsp, QStringLiteral("gsm"),
-                        {{QStringLiteral("username"), QStringLiteral("alice")},
-                         {QStringLiteral("number"), QStringLiteral("*99#")},
-                         {QStringLiteral("apn"), QStringLiteral("internet")},
-                         {QStringLiteral("password"), kSecret}},
-                        modem);
-        mock.AddProfile(QStringLiteral("DSL Line"), QStringLiteral("pppoe"),
-                        {{QStringLiteral("username"), QStringLiteral("bob@isp")}});
-        mock.AddProfile(QStringLiteral("Office VPN"), QStringLiteral("vpn"),
-                        {{QStringLiteral("service-type"), QStringLiteral("org.freedesktop.NetworkManager.openvpn")},
-                         {QStringLiteral("data"),
-                          QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("gateway"), QStringLiteral("vpn.example.net")},
-                                                                     {QStringLiteral("user"), QStringLiteral("carol")}})}});
-        wired = mock.AddEthernet(QStringLiteral("eth0"), QStringLiteral("eth0"));
-        wiredProfile = mock.AddProfile(QStringLiteral("Wired connection 1"), QStringLiteral("802-3-ethernet"), {}, wired);
+        const TPhonebook book = AddPhonebook(mock);
+        modem = book.modem;
+        ispProfile = book.ispProfile;
+        wired = book.wired;
+        wiredProfile = book.wiredProfile;
         tapi = std::make_unique<TTapi>(MakeDialBackend(mock.Bus()));
         log.Attach(*tapi);
     }
@@ -61,7 +49,7 @@ protected:
     }
     QString Why() const { return (log.notices + log.events).join(QStringLiteral(" | ")); }
 
-    QString modem, wired, wiredProfile;
+    QString modem, ispProfile, wired, wiredProfile;
     std::unique_ptr<TTapi> tapi;
     TDialLog log;
 };
@@ -225,7 +213,6 @@ TEST_F(Tapi, HangUpWhileDiallingTakesTheActivationBack)
 TEST_F(Tapi, FindConnectionIgnoresLetterCaseAndSkipsPermanentLinks)
 {
     const QString wiredActive = mock.ActivateNow(wiredProfile, wired);
-    const QString ispProfile = QStringLiteral("/org/freedesktop/NetworkManager/Settings/0");
     mock.ActivateNow(ispProfile, modem);
 
     ASSERT_TRUE(tapi->EnumConnections());
