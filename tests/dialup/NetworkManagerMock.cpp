@@ -13,6 +13,9 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace corvane::test {
 
 namespace {
@@ -33,6 +36,12 @@ constexpr int kStartMs = 15000;
 constexpr int kStopMs = 5000;
 
 using TSettings = QMap<QString, QVariantMap>;
+
+// A test that crashes leaves no bus or stand-in behind: each ends with the test process.
+void EndWithParent(QProcess& process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
 
 void StopProcess(std::unique_ptr<QProcess>& process)
 {
@@ -87,6 +96,7 @@ bool TNetworkManagerMock::Start(bool networkManager, QString* why, QString* miss
     }
     bus_ = std::make_unique<QProcess>();
     bus_->setProgram(daemon);
+    EndWithParent(*bus_);
     bus_->setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
                         QStringLiteral("--address=unix:path=%1/bus").arg(dir_.path())});
     bus_->setStandardErrorFile(dir_.filePath(QStringLiteral("bus.log")));
@@ -112,6 +122,7 @@ bool TNetworkManagerMock::Start(bool networkManager, QString* why, QString* miss
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
     mock_->setProcessEnvironment(env);
     mock_->setProgram(kPython);
+    EndWithParent(*mock_);
     mock_->setArguments({QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
                          QStringLiteral("networkmanager")});
     mock_->setStandardOutputFile(dir_.filePath(QStringLiteral("mock.log")));
