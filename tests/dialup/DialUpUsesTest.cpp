@@ -71,6 +71,20 @@ TEST_F(DialUpUses, HangupIspEndsTheDialUpLinkAndLeavesTheLanUp)
     EXPECT_FALSE(DialUpActive(factory));
 }
 
+TEST_F(DialUpUses, WindowHangsUpAtTheEndOfABatchWhenAskedTo)
+{
+    mock.ActivateNow(book.ispProfile, book.modem);
+    TfrmMain window(std::make_unique<TScriptedPrompts>());
+    window.DialUpFactory = Factory();
+    EXPECT_TRUE(window.DialUpActive());  // what the reconnect timer asks
+
+    window.CompletionChoice().Choose(caHangup);
+    window.ApplyTransferCompleteChoice();
+    ASSERT_TRUE(WaitUntil([this] { return mock.ActiveConnections().size() == 1; }));
+    EXPECT_EQ(mock.ActiveConnections(), QStringList({wiredActive}));
+    EXPECT_FALSE(window.DialUpActive());
+}
+
 TEST_F(DialUpUses, ScriptDialsThenTransfers)
 {
     CORVANE_REQUIRE_PEER(peer, QStringLiteral("pyftpdlib"));
