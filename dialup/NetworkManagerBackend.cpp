@@ -426,15 +426,27 @@ void TNetworkManagerBackend::ActivationAnswered(TRasConn handle, QDBusPendingCal
     DeliverStage(handle, rsOpenPort);
     DeliverStage(handle, rsPortOpened);
     // Catch up with what happened before the watch was in place.
+    AskActiveState(activePath, [this, handle](std::optional<uint> state) {
+        if (state)
+            ActiveState(handle, *state, 0);
+    });
+}
+
+void TNetworkManagerBackend::AskActiveState(const QString& activePath, std::function<void(std::optional<uint>)> answer)
+{
     QDBusMessage ask = QDBusMessage::createMethodCall(kService, activePath, kPropertiesIface, QStringLiteral("Get"));
     ask.setArguments({kActiveIface, QStringLiteral("State")});
-    auto* stateWatcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, kCallTimeout), this);
-    connect(stateWatcher, &QDBusPendingCallWatcher::finished, this, [this, handle](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        const QDBusMessage stateReply = w->reply();
-        if (IsReply(stateReply))
-            ActiveState(handle, stateReply.arguments().at(0).value<QDBusVariant>().variant().toUInt(), 0);
-    });
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, kCallTimeout), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [answer = std::move(answer)](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                const QDBusMessage reply = w->reply();
+                // No answer: the active connection is gone (NetworkManager removes it when the
+                // link has ended), or NetworkManager itself is.
+                answer(IsReply(reply)
+                           ? std::optional<uint>(reply.arguments().at(0).value<QDBusVariant>().variant().toUInt())
+                           : std::nullopt);
+            });
 }
 
 void TNetworkManagerBackend::WatchDevice(const QString& devicePath)
@@ -544,24 +556,15 @@ void TNetworkManagerBackend::GetConnectStatus(TRasConn handle, TStatusReply repl
         QTimer::singleShot(0, this, [reply] { reply(TConnStatus{}); });
         return;
     }
-    QDBusMessage ask = QDBusMessage::createMethodCall(kService, activePath, kPropertiesIface, QStringLiteral("Get"));
-    ask.setArguments({kActiveIface, QStringLiteral("State")});
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, kCallTimeout), this);
     auto dial = dials_.constFind(handle);
     TConnStatus known;
     if (dial != dials_.constEnd()) {
         known.DeviceType = dial->DeviceType;
         known.DeviceName = dial->DeviceName;
     }
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [reply, known](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
+    AskActiveState(activePath, [reply, known](std::optional<uint> state) {
         TConnStatus status = known;
-        const QDBusMessage answer = w->reply();
-        // No answer means the active connection is gone: NetworkManager removes it when the
-        // link ends, and a NetworkManager that left the bus holds no link either.
-        status.State = IsReply(answer)
-            ? StatusOfActiveState(answer.arguments().at(0).value<QDBusVariant>().variant().toUInt())
-            : 0;
+        status.State = state ? StatusOfActiveState(*state) : 0;
         reply(status);
     });
 }
@@ -607,25 +610,17 @@ void TNetworkManagerBackend::Deactivate(const QString& activePath, TDone done)
 
 void TNetworkManagerBackend::WaitReleased(const QString& activePath, TDone done, int triesLeft)
 {
-    QDBusMessage ask = QDBusMessage::createMethodCall(kService, activePath, kPropertiesIface, QStringLiteral("Get"));
-    ask.setArguments({kActiveIface, QStringLiteral("State")});
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, kCallTimeout), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, activePath, triesLeft, done = std::move(done)](QDBusPendingCallWatcher* w) mutable {
-                w->deleteLater();
-                const QDBusMessage answer = w->reply();
-                const bool released = !IsReply(answer)
-                    || answer.arguments().at(0).value<QDBusVariant>().variant().toUInt() == acDeactivated;
-                if (released || triesLeft <= 1) {
-                    handles_.remove(activePath);
-                    if (done)
-                        done();
-                    return;
-                }
-                QTimer::singleShot(kReleasePoll, this, [this, activePath, triesLeft, done = std::move(done)]() mutable {
-                    WaitReleased(activePath, std::move(done), triesLeft - 1);
-                });
-            });
+    AskActiveState(activePath, [this, activePath, triesLeft, done = std::move(done)](std::optional<uint> state) mutable {
+        if (!state || *state == acDeactivated || triesLeft <= 1) {
+            handles_.remove(activePath);
+            if (done)
+                done();
+            return;
+        }
+        QTimer::singleShot(kReleasePoll, this, [this, activePath, triesLeft, done = std::move(done)]() mutable {
+            WaitReleased(activePath, std::move(done), triesLeft - 1);
+        });
+    });
 }
 
 bool TNetworkManagerBackend::EnumConnections(QList<TActiveConnection>& connections)

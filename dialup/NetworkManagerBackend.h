@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <functional>
+#include <optional>
 
 class QDBusMessage;
 class QDBusPendingCallWatcher;
@@ -66,6 +68,8 @@ private:
     void Deliver(TRasConn handle, const TDialStage& stage);
     void DeliverStage(TRasConn handle, int state);
     void Deactivate(const QString& activePath, TDone done);
+    // The active connection's state, later; nothing when it is gone.
+    void AskActiveState(const QString& activePath, std::function<void(std::optional<uint>)> answer);
     void WaitReleased(const QString& activePath, TDone done, int triesLeft);
     void WatchDevice(const QString& devicePath);
     void WatchActive(const QString& activePath);

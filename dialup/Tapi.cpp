@@ -36,9 +36,16 @@ TTapi::TTapi(std::unique_ptr<TDialBackend> backend, QObject* owner)
         EnumEntries();
 }
 
-// The backend goes first: nothing it still has pending may call back into a half-destroyed
-// component.
-TTapi::~TTapi() { backend_.reset(); }
+// A handler may delete the component while the backend is still delivering the event that
+// called it: a backend that lives on the event loop goes at its next turn, and whatever it still
+// delivers finds the component gone (every callback holds a guard).
+TTapi::~TTapi()
+{
+    if (auto* object = dynamic_cast<QObject*>(backend_.get())) {
+        backend_.release();
+        object->deleteLater();
+    }
+}
 
 void TTapi::SetRedialPause(int seconds)
 {
@@ -159,13 +166,13 @@ void TTapi::DialEvent(TRasConn handle, const TDialStage& stage)
     if (stage.State == rsConnected)
         ConnectedStep();
     else if (stage.State == rsDisconnected)
-        (void)RaiseDisconnect(rsDisconnected, QStringLiteral("Disconnected."));
+        (void)Raise(OnDisconnect, rsDisconnected, QStringLiteral("Disconnected."));
 }
 
 void TTapi::ConnectedStep()
 {
     LinkState = rsConnected;
-    if (!RaiseConnect())
+    if (!Raise(OnConnect, this))
         return;
     if (ConnectionHandle != 0)
         LinkTimer->start();
@@ -191,7 +198,7 @@ void TTapi::LinkTimerTick()
         alive->LinkState = 0;
         alive->HangUpLine(TAfterHangUp::Nothing);
         if (alive)
-            (void)alive->RaiseDisconnect(0, QStringLiteral("Connection to server lost."));
+            (void)alive->Raise(alive->OnDisconnect, 0, QStringLiteral("Connection to server lost."));
     });
 }
 
@@ -203,7 +210,7 @@ bool TTapi::FailureStep(int code, const QString& text)
     if (!alive)
         return false;
     if (AttemptCount > RedialAttempts)
-        return RaiseConnectFail(code, text);
+        return Raise(OnConnectFail, code, text);
     if (!Notify(code, QStringLiteral("Retrying in %1 seconds...").arg(redialPause_)))
         return false;
     RedialTimer->start(redialPause_ * 1000);
@@ -251,7 +258,7 @@ void TTapi::LineReleased(TAfterHangUp after)
     if (after == TAfterHangUp::RaiseDisconnected) {
         if (!Notify(0, StageText(rsDisconnected)))
             return;
-        if (!RaiseDisconnect(rsDisconnected, QStringLiteral("Disconnected.")))
+        if (!Raise(OnDisconnect, rsDisconnected, QStringLiteral("Disconnected.")))
             return;
     }
     if (attemptWaiting_ && !HangUpPending())
@@ -291,42 +298,6 @@ void TTapi::ShowError(const QString& text)
 {
     if (Prompts)
         Prompts->ShowError(text);
-}
-
-bool TTapi::Notify(int error, const QString& text)
-{
-    if (!OnNotify)
-        return true;
-    QPointer<TTapi> alive(this);
-    OnNotify(error, text);
-    return !alive.isNull();
-}
-
-bool TTapi::RaiseConnect()
-{
-    if (!OnConnect)
-        return true;
-    QPointer<TTapi> alive(this);
-    OnConnect(this);
-    return !alive.isNull();
-}
-
-bool TTapi::RaiseDisconnect(int error, const QString& text)
-{
-    if (!OnDisconnect)
-        return true;
-    QPointer<TTapi> alive(this);
-    OnDisconnect(error, text);
-    return !alive.isNull();
-}
-
-bool TTapi::RaiseConnectFail(int error, const QString& text)
-{
-    if (!OnConnectFail)
-        return true;
-    QPointer<TTapi> alive(this);
-    OnConnectFail(error, text);
-    return !alive.isNull();
 }
 
 } // namespace corvane::dialup

@@ -14,10 +14,12 @@
 #include "dialup/DialBackend.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QTimer;
 class TPrompts;
@@ -92,11 +94,19 @@ private:
     void LineReleased(TAfterHangUp after);
     void ShowError(const QString& text);
 
-    // Each raises the event when set; false when the handler deleted the component.
-    [[nodiscard]] bool Notify(int error, const QString& text);
-    [[nodiscard]] bool RaiseConnect();
-    [[nodiscard]] bool RaiseDisconnect(int error, const QString& text);
-    [[nodiscard]] bool RaiseConnectFail(int error, const QString& text);
+    // Raises the event when set; false when the handler deleted the component. The handler runs
+    // from a copy: deleting the component destroys the member it was called through.
+    template <typename TEvent, typename... TArgs>
+    [[nodiscard]] bool Raise(const TEvent& event, TArgs&&... args)
+    {
+        if (!event)
+            return true;
+        const TEvent handler = event;
+        QPointer<TTapi> alive(this);
+        handler(std::forward<TArgs>(args)...);
+        return !alive.isNull();
+    }
+    [[nodiscard]] bool Notify(int error, const QString& text) { return Raise(OnNotify, error, text); }
 
     std::unique_ptr<TDialBackend> backend_;
     int redialPause_ = 10;

@@ -3,32 +3,17 @@
 // TTapi, and bounded waiting.
 #include "NetworkManagerMock.h"
 #include "dialup/Tapi.h"
+#include "support/EventLoopWait.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QStringList>
 #include <functional>
 
 namespace corvane::test {
 
-// Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 15000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    return done();
-}
-
-// Runs the event loop for `ms` milliseconds (to show that nothing more happens).
-inline void Settle(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
+// A dial takes a few turns of the stand-in's 20 ms steps; this is only the bound.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 15000) { return WaitUntil(done, ms); }
 
 // Every notice of a TTapi, and every event as a line ("connect", "disconnect N text",
 // "fail N text").

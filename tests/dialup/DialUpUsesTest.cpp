@@ -66,7 +66,7 @@ TEST_F(DialUpUses, HangupIspEndsTheDialUpLinkAndLeavesTheLanUp)
     mock.ActivateNow(book.ispProfile, book.modem);
     EXPECT_TRUE(DialUpActive(factory));
     HangUpDialUp(factory);  // the component is gone when this returns; the release goes on
-    ASSERT_TRUE(WaitUntil([this] { return mock.ActiveConnections().size() == 1; }));
+    ASSERT_TRUE(WaitFor([this] { return mock.ActiveConnections().size() == 1; }));
     EXPECT_EQ(mock.ActiveConnections(), QStringList({wiredActive}));
     EXPECT_FALSE(DialUpActive(factory));
 }
@@ -80,7 +80,7 @@ TEST_F(DialUpUses, WindowHangsUpAtTheEndOfABatchWhenAskedTo)
 
     window.CompletionChoice().Choose(caHangup);
     window.ApplyTransferCompleteChoice();
-    ASSERT_TRUE(WaitUntil([this] { return mock.ActiveConnections().size() == 1; }));
+    ASSERT_TRUE(WaitFor([this] { return mock.ActiveConnections().size() == 1; }));
     EXPECT_EQ(mock.ActiveConnections(), QStringList({wiredActive}));
     EXPECT_FALSE(window.DialUpActive());
 }
@@ -133,7 +133,7 @@ TEST_F(DialUpUses, ScriptDialsThenTransfers)
     dial.OnDialFailed = [&](const QString&) { failed = true; };
 
     continueScript();
-    ASSERT_TRUE(WaitUntil([&] { return finished || failed; }, 60000)) << sessionLog.join('\n').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return finished || failed; }, 60000)) << sessionLog.join('\n').toStdString();
     ASSERT_TRUE(finished) << sessionLog.join('\n').toStdString();
     EXPECT_TRUE(dial.LinkUp());
     QFile got(local.filePath(QStringLiteral("big.bin")));
@@ -155,7 +155,7 @@ TEST_F(DialUpUses, FailedDialStopsTheScriptInsteadOfWaitingForever)
     dial.OnLinkUp = [&] { outcome << QStringLiteral("up"); };
     dial.OnDialFailed = [&](const QString& text) { outcome << QStringLiteral("failed ") + text; };
     dial.Dial(kIspEntry);
-    ASSERT_TRUE(WaitUntil([&] { return !outcome.isEmpty(); })) << lines.join('\n').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !outcome.isEmpty(); })) << lines.join('\n').toStdString();
     EXPECT_EQ(outcome, QStringList({QStringLiteral("failed ERROR: The line is busy")}));
     EXPECT_TRUE(lines.contains(QStringLiteral("! ERROR: The line is busy")));
     EXPECT_FALSE(dial.LinkUp());
@@ -168,7 +168,7 @@ TEST_F(DialUpUses, DialOfALinkAlreadyUpGoesOnAtOnce)
     int up = 0;
     dial.OnLinkUp = [&] { ++up; };
     dial.Dial(QStringLiteral("dial-up isp"));
-    ASSERT_TRUE(WaitUntil([&] { return up == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return up == 1; }));
     EXPECT_FALSE(mock.ManagerCalls().contains(QStringLiteral("ActivateConnection")));
     EXPECT_EQ(mock.ActiveConnections().size(), 2);
 }
@@ -180,17 +180,17 @@ TEST_F(DialUpUses, HangupCommandEndsTheScriptsLinkOrElseTheFirstDialUpLink)
     QStringList down;
     dial.OnLinkDown = [&](const QString& text) { down << text; };
     dial.Dial(kIspEntry);
-    ASSERT_TRUE(WaitUntil([&] { return dial.LinkUp(); }));
+    ASSERT_TRUE(WaitFor([&] { return dial.LinkUp(); }));
     dial.HangUp();
-    ASSERT_TRUE(WaitUntil([&] { return !down.isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !down.isEmpty(); }));
     EXPECT_EQ(down, QStringList({QStringLiteral("Disconnected.")}));
-    ASSERT_TRUE(WaitUntil([this] { return mock.ActiveConnections().size() == 1; }));
+    ASSERT_TRUE(WaitFor([this] { return mock.ActiveConnections().size() == 1; }));
 
     // A link the script did not dial: the first dial-up connection goes, the LAN stays.
     mock.ActivateNow(book.ispProfile, book.modem);
     TScriptDial other(Tapis());
     other.HangUp();
-    ASSERT_TRUE(WaitUntil([this] { return mock.ActiveConnections().size() == 1; }));
+    ASSERT_TRUE(WaitFor([this] { return mock.ActiveConnections().size() == 1; }));
     EXPECT_EQ(mock.ActiveConnections(), QStringList({wiredActive}));
 }
 
@@ -210,7 +210,7 @@ TEST_F(DialUpUsesWithoutNetworkManager, NoComponentAndTheScriptIsTold)
     dial.OnLinkUp = [&] { outcome << QStringLiteral("up"); };
     dial.OnDialFailed = [&](const QString& text) { outcome << text; };
     dial.Dial(kIspEntry);
-    ASSERT_TRUE(WaitUntil([&] { return !outcome.isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !outcome.isEmpty(); }));
     EXPECT_EQ(outcome, QStringList({QStringLiteral("Dial-up networking is not available.")}));
 }
 

@@ -45,7 +45,7 @@ protected:
         mock.ScriptActivation(SuccessfulDial());
         EXPECT_TRUE(tapi->LoadEntry(kIsp));
         tapi->Dial();
-        return WaitUntil([this] { return log.Has(QStringLiteral("connect")); });
+        return WaitFor([this] { return log.Has(QStringLiteral("connect")); });
     }
     QString Why() const { return (log.notices + log.events).join(QStringLiteral(" | ")); }
 
@@ -123,7 +123,7 @@ TEST_F(Tapi, BusyLineIsRedialledRedialAttemptsTimesThenFails)
     mock.ScriptActivation(BusyLine());
     ASSERT_TRUE(tapi->LoadEntry(kIsp));
     tapi->Dial();
-    ASSERT_TRUE(WaitUntil([this] { return log.HasPrefix(QStringLiteral("fail")); }, 30000)) << Why().toStdString();
+    ASSERT_TRUE(WaitFor([this] { return log.HasPrefix(QStringLiteral("fail")); }, 30000)) << Why().toStdString();
 
     const QStringList attempt = {
         QStringLiteral("Dialing Dial-Up ISP..."), QStringLiteral("Opening port"),   QStringLiteral("Port opened"),
@@ -145,7 +145,7 @@ TEST_F(Tapi, RefusedActivationFailsLikeAFailedDialCall)
                           QStringLiteral("No suitable device found for this connection"));
     ASSERT_TRUE(tapi->LoadEntry(kIsp));
     tapi->Dial();
-    ASSERT_TRUE(WaitUntil([this] { return log.HasPrefix(QStringLiteral("fail")); })) << Why().toStdString();
+    ASSERT_TRUE(WaitFor([this] { return log.HasPrefix(QStringLiteral("fail")); })) << Why().toStdString();
     EXPECT_TRUE(log.notices.contains(QStringLiteral("ERROR: No suitable device found for this connection")));
     EXPECT_EQ(log.events,
               QStringList({QStringLiteral("fail 2000 Error connecting: No suitable device found for this connection")}));
@@ -157,7 +157,7 @@ TEST_F(Tapi, DroppedLinkIsReportedAsConnectionLost)
     const QStringList active = mock.ActiveConnections();
     ASSERT_EQ(active.size(), 1);
     mock.DropLink(modem, active.first());
-    ASSERT_TRUE(WaitUntil([this] { return log.events.size() > 1; })) << Why().toStdString();
+    ASSERT_TRUE(WaitFor([this] { return log.events.size() > 1; })) << Why().toStdString();
     EXPECT_EQ(log.events, QStringList({QStringLiteral("connect"), QStringLiteral("disconnect 0 Connection to server lost.")}));
     EXPECT_EQ(tapi->ConnectionHandle, 0u);
     EXPECT_EQ(tapi->LinkState, 0);
@@ -174,7 +174,7 @@ TEST_F(Tapi, HangUpReturnsAtOnceAndReportsTheReleaseLater)
     EXPECT_EQ(log.notices, QStringList({QStringLiteral("Disconnecting...")}));
     EXPECT_EQ(log.events, QStringList({QStringLiteral("connect")}));
 
-    ASSERT_TRUE(WaitUntil([this] { return log.events.size() > 1; })) << Why().toStdString();
+    ASSERT_TRUE(WaitFor([this] { return log.events.size() > 1; })) << Why().toStdString();
     EXPECT_EQ(log.events, QStringList({QStringLiteral("connect"), QStringLiteral("disconnect 8193 Disconnected.")}));
     EXPECT_EQ(log.notices, QStringList({QStringLiteral("Disconnecting..."), QStringLiteral("Disconnected")}));
     EXPECT_FALSE(tapi->HangUpPending());
@@ -184,7 +184,7 @@ TEST_F(Tapi, HangUpReturnsAtOnceAndReportsTheReleaseLater)
     // Dialling again after a hang-up gets through again.
     log.events.clear();
     tapi->Dial();
-    ASSERT_TRUE(WaitUntil([this] { return log.Has(QStringLiteral("connect")); })) << Why().toStdString();
+    ASSERT_TRUE(WaitFor([this] { return log.Has(QStringLiteral("connect")); })) << Why().toStdString();
     EXPECT_EQ(mock.ActiveConnections().size(), 1);
 }
 
@@ -195,9 +195,9 @@ TEST_F(Tapi, HangUpWhileDiallingTakesTheActivationBack)
     mock.ScriptActivation({{S::Device, TNetworkManagerMock::devPrepare}});
     ASSERT_TRUE(tapi->LoadEntry(kIsp));
     tapi->Dial();
-    ASSERT_TRUE(WaitUntil([this] { return log.notices.contains(QStringLiteral("Port opened")); })) << Why().toStdString();
+    ASSERT_TRUE(WaitFor([this] { return log.notices.contains(QStringLiteral("Port opened")); })) << Why().toStdString();
     tapi->HangUp();
-    ASSERT_TRUE(WaitUntil([this] { return log.HasPrefix(QStringLiteral("disconnect")); })) << Why().toStdString();
+    ASSERT_TRUE(WaitFor([this] { return log.HasPrefix(QStringLiteral("disconnect")); })) << Why().toStdString();
     EXPECT_TRUE(mock.ActiveConnections().isEmpty());
     Settle(300);
     EXPECT_FALSE(log.Has(QStringLiteral("connect")));
@@ -206,8 +206,8 @@ TEST_F(Tapi, HangUpWhileDiallingTakesTheActivationBack)
     log.events.clear();
     tapi->Dial();
     tapi->HangUp();
-    ASSERT_TRUE(WaitUntil([this] { return log.HasPrefix(QStringLiteral("disconnect")); })) << Why().toStdString();
-    ASSERT_TRUE(WaitUntil([this] { return mock.ActiveConnections().isEmpty(); })) << Why().toStdString();
+    ASSERT_TRUE(WaitFor([this] { return log.HasPrefix(QStringLiteral("disconnect")); })) << Why().toStdString();
+    ASSERT_TRUE(WaitFor([this] { return mock.ActiveConnections().isEmpty(); })) << Why().toStdString();
 }
 
 TEST_F(Tapi, FindConnectionIgnoresLetterCaseAndSkipsPermanentLinks)
@@ -232,10 +232,51 @@ TEST_F(Tapi, FindConnectionIgnoresLetterCaseAndSkipsPermanentLinks)
     // Hung up by the handle found: the ISP link ends, the wired one stays.
     tapi->ConnectionHandle = tapi->FindConnection(QStringLiteral("dial-up isp"));
     tapi->HangUp();
-    ASSERT_TRUE(WaitUntil([this] { return mock.ActiveConnections().size() == 1; })) << Why().toStdString();
+    ASSERT_TRUE(WaitFor([this] { return mock.ActiveConnections().size() == 1; })) << Why().toStdString();
     EXPECT_EQ(mock.ActiveConnections(), QStringList({wiredActive}));
     ASSERT_TRUE(tapi->EnumConnections());
     EXPECT_EQ(tapi->FindConnection(kIsp), 0u);
+}
+
+// The short-lived use: the component is freed from inside its own event.
+TEST_F(Tapi, AHandlerMayDeleteTheComponent)
+{
+    enum When { AtPortOpened, AtConnect, AtConnectFail };
+    for (When when : {AtPortOpened, AtConnect, AtConnectFail}) {
+        SCOPED_TRACE(when);
+        if (when == AtConnectFail)
+            mock.RefuseActivation(QStringLiteral("org.freedesktop.NetworkManager.PermissionDenied"),
+                                  QStringLiteral("Not authorized"));
+        else
+            mock.ScriptActivation(SuccessfulDial());
+        auto* doomed = new TTapi(MakeDialBackend(mock.Bus()));
+        bool deleted = false;
+        auto drop = [&] {
+            delete doomed;
+            deleted = true;
+        };
+        doomed->RedialAttempts = 0;
+        doomed->OnNotify = [&, when](int, const QString& text) {
+            if (when == AtPortOpened && text == QLatin1String("Port opened"))
+                drop();
+        };
+        doomed->OnConnect = [&, when](TTapi*) {
+            if (when == AtConnect)
+                drop();
+        };
+        doomed->OnConnectFail = [&, when](int, const QString&) {
+            if (when == AtConnectFail)
+                drop();
+        };
+        ASSERT_TRUE(doomed->LoadEntry(kIsp));
+        doomed->Dial();
+        ASSERT_TRUE(WaitFor([&] { return deleted; }));
+        Settle(300);  // what was still on its way finds nobody
+        // Nothing the deleted component held may hold the line: an activation left running is
+        // one NetworkManager finishes by itself, and is ended here for the next row.
+        for (const QString& active : mock.ActiveConnections())
+            mock.DropLink(modem, active);
+    }
 }
 
 class TapiWithoutNetworkManager : public TPrivateBusTest {
