@@ -11,6 +11,7 @@
 #include "client/session/CrashReport.h"
 #include "client/session/DisplaySettings.h"
 #include "client/session/EventSound.h"
+#include "client/session/DialUpLink.h"
 #include "client/session/QtPrompts.h"
 #include "client/session/Settings.h"
 #include "client/session/StatusBarController.h"
@@ -139,6 +140,7 @@ TfrmMain::TfrmMain(std::unique_ptr<TPrompts> prompts, QWidget* parent)
     ftp_ = new TFtp(this);
     connection_ = std::make_unique<TConnectionControl>(*ftp_, *this);
     connection_->State = ssStarting;
+    DialUpFactory = SystemDialUpFactory();
 
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmMain::ClipboardChanged);
     setWindowTitle(kProductTitle);

@@ -30,6 +30,8 @@ CORVANE_PACKAGES=(
     xvfb xauth imagemagick x11-apps
     # reference clients for benchmarks
     curl lftp
+    # a private message bus with a NetworkManager stand-in for the dial-up tests
+    dbus-daemon python3-dbusmock
     # test peers
     python3 python3-pyftpdlib vsftpd dante-server ftp-proxy passwd
     # run-time libraries of the unpacked proftpd and pure-ftpd

@@ -1,29 +1,13 @@
 #pragma once
 // Shared helpers for the engine's tests: an event recorder and bounded waiting.
 #include "ftp/Ftp.h"
+#include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QStringList>
 #include <functional>
-
-// Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    return done();
-}
-
-// Runs the event loop for `ms` milliseconds (to show that nothing more happens).
-inline void Settle(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
 
 // Records every event of a TFtp as a line: "info N text", "error N text", or the event's name.
 struct TEventLog {
