@@ -83,7 +83,8 @@ TEST_P(RemotePaneOnServer, ListsHomeAndGoesIntoAFolderAndBack)
     host.State = ssConnecting;
     TScriptedPrompts prompts;
     TFakeDialogs dialogs;
-    TPaneOptions options;
+    TSettings settings;
+    TPaneOptions options{settings};
     TPanes panes(host, source, prompts, dialogs, options);
     QStringList errors;
     ftp.OnFtpInfo = [&](TFtp*, int info, const QString& text) {
