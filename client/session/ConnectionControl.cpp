@@ -616,7 +616,7 @@ void TConnectionControl::ServerMessageEnd(int info, const QString& text)
     if (!scripts_.ScriptRunning() && !IsTransferring(State)) {
         const bool wanted = info == ftpInfoLoginMessagesDone
             ? settings_.ShowMessages
-            : (ftp_.ReplyState > 4 && settings_.MessageWin);
+            : (!AwaitsLoginReply(ftp_.ReplyState) && settings_.MessageWin);
         if (wanted) {
             if (info == ftpInfoMessageEnd)
                 ServerMessageLines.append(text);

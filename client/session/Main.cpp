@@ -170,14 +170,8 @@ TfrmMain::~TfrmMain()
     // The pane widgets go with the layout before the panes' logic, which outlives them safely;
     // nothing may reach either through the application's event filter or the session meanwhile.
     qApp->removeEventFilter(this);
-    ftp_->OnFtpInfo = nullptr;
-    ftp_->OnFtpError = nullptr;
-    ftp_->OnLoggedIn = nullptr;
-    ftp_->OnDirectoryChanged = nullptr;
-    ftp_->OnFtpQuit = nullptr;
-    ftp_->OnFtpReady = nullptr;
-    ftp_->OnRawCommand = nullptr;
-    ftp_->OnListingDone = nullptr;
+    // The engine's events reach the concerns through connections that end with them.
+    disconnect(ftp_, nullptr, nullptr, nullptr);
     delete centralWidget();
     connection_.reset();
     panes_.reset();
@@ -198,23 +192,23 @@ void TfrmMain::ComposeConcerns()
 
 void TfrmMain::WireEngineEvents()
 {
-    // Each event goes to the concern that handles it; listing lines, the end of a listing and a
-    // changed directory go straight to the remote pane.
+    // Each event goes to the concern that handles it, connected once here; listing lines, the end
+    // of a listing and a changed directory go straight to the remote pane. Every connection has
+    // its receiver as context, so it ends with the receiver.
     TConnectionControl* cc = connection_.get();
     TRemotePaneController* remote = &panes_->Remote();
-    ftp_->OnFtpInfo = [cc, remote](TFtp*, int info, const QString& text) {
+    connect(ftp_, &TFtp::OnFtpInfo, cc, [cc](TFtp*, int info, const QString& text) { cc->FTPInfo(info, text); });
+    connect(ftp_, &TFtp::OnFtpError, cc, [cc](TFtp*, int error, const QString& text) { cc->FTPError(error, text); });
+    connect(ftp_, &TFtp::OnLoggedIn, cc, [cc] { cc->FTPLoggedIn(); });
+    connect(ftp_, &TFtp::OnFtpQuit, cc, [cc] { cc->FTPQuit(); });
+    connect(ftp_, &TFtp::OnFtpReady, cc, [cc] { cc->FTPReady(); });
+    connect(ftp_, &TFtp::OnRawCommand, cc, [cc] { cc->FTPRawCommand(); });
+    connect(ftp_, &TFtp::OnFtpInfo, remote, [remote](TFtp*, int info, const QString& text) {
         if (info == ftpInfoListingLine)
             remote->AddRemoteListingLine(text);
-        else
-            cc->FTPInfo(info, text);
-    };
-    ftp_->OnFtpError = [cc](TFtp*, int error, const QString& text) { cc->FTPError(error, text); };
-    ftp_->OnLoggedIn = [cc](TFtp*) { cc->FTPLoggedIn(); };
-    ftp_->OnFtpQuit = [cc](TFtp*) { cc->FTPQuit(); };
-    ftp_->OnFtpReady = [cc](TFtp*) { cc->FTPReady(); };
-    ftp_->OnRawCommand = [cc](TFtp*) { cc->FTPRawCommand(); };
-    ftp_->OnDirectoryChanged = [remote](TFtp*) { remote->FTPDirectoryChanged(); };
-    ftp_->OnListingDone = [remote](TFtp*) { remote->FinishRemoteListing(); };
+    });
+    connect(ftp_, &TFtp::OnDirectoryChanged, remote, [remote] { remote->FTPDirectoryChanged(); });
+    connect(ftp_, &TFtp::OnListingDone, remote, [remote] { remote->FinishRemoteListing(); });
 }
 
 void TfrmMain::BuildLayout()
