@@ -203,8 +203,9 @@ TEST(NewSession, ArgumentNeverCarriesThePassword)
         const TNewSessionStart start = NewSessionStart(QString::fromUtf8(c.site), c.fields);
         EXPECT_EQ(start.argument, QString::fromUtf8(c.argument)) << c.fields.server.toStdString();
         EXPECT_EQ(start.password, QString::fromUtf8(c.password)) << c.fields.server.toStdString();
-        if (!start.password.isEmpty())
+        if (!start.password.isEmpty()) {
             EXPECT_FALSE(start.argument.contains(start.password));
+        }
         // The argument is read back by the new process's quick-connect bar into the same login.
         if (!*c.site) {
             TQuickConnectFields back{start.argument, {}, {}, {}};

@@ -1,6 +1,6 @@
 // INI access rules shared by corvane.ini, sites.ini and stats.dat.
 #include "platform/IniFile.h"
-#include "settings/TempHome.h"
+#include "support/TempHome.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
