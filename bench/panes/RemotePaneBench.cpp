@@ -92,7 +92,8 @@ int main(int argc, char* argv[])
     TBenchHost host;
     TNoPrompts prompts;
     TNoDialogs dialogs;
-    TPaneOptions options;
+    TSettings settings;
+    TPaneOptions options{settings};
     TPanes panes(host, source, prompts, dialogs, options);
 
     QWidget window;

@@ -44,6 +44,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -662,6 +663,10 @@ void TfrmMain::ShowWindowTitle()
 void TfrmMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    if (reapplySplitters_ && isVisible() && event->oldSize().isValid() && event->size() != event->oldSize()) {
+        reapplySplitters_ = false;
+        ApplySavedSplitters();
+    }
     if (connection_->State == ssStarting && !firstResizeDone_)
         FirstResize();
     if (!IsTransferring(connection_->State))
@@ -683,8 +688,12 @@ void TfrmMain::FirstResize()
 void TfrmMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!splittersApplied_)
+    if (!splittersApplied_) {
         ApplySavedSplitters();
+        // A window manager may maximize only after the window was first shown: the sizes are
+        // applied again to the maximized window, once.
+        reapplySplitters_ = isMaximized() || (windowState() & Qt::WindowMaximized);
+    }
     bar_->ServerField()->setFocus();
 }
 

@@ -220,6 +220,7 @@ private:
     // The queue's width while it is hidden (a hidden queue has no width of its own to save).
     int queueWidth_ = 0;
     bool splittersApplied_ = false;
+    bool reapplySplitters_ = false;
     bool closed_ = false;
     bool skipQuery_ = false;
     bool firstResizeDone_ = false;

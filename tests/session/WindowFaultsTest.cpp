@@ -61,6 +61,7 @@ struct SplitterCase {
     int width, height;
     int remote, queue, server;
     bool queueVisible;
+    int windowState = 1;
 };
 
 void PrintTo(const SplitterCase& c, std::ostream* os)
@@ -75,8 +76,8 @@ TEST_P(Splitters, SaveRestoreSaveIsAFixedPoint)
     const SplitterCase c = GetParam();
     TMainWindowFixture f;
     f.WriteFile("corvane.ini",
-                Ini("WindowState=1\r\nTop=10\r\nLeft=10\r\n")
-                    + QStringLiteral("Width=%1\r\nHeight=%2\r\nRemoteSize=%3\r\nQueueSize=%4\r\nServerSize=%5\r\n"
+                Ini("Top=10\r\nLeft=10\r\n")
+                    + QStringLiteral("WindowState=%7\r\nWidth=%1\r\nHeight=%2\r\nRemoteSize=%3\r\nQueueSize=%4\r\nServerSize=%5\r\n"
                                      "QueueVisible=%6\r\n")
                           .arg(c.width)
                           .arg(c.height)
@@ -84,6 +85,7 @@ TEST_P(Splitters, SaveRestoreSaveIsAFixedPoint)
                           .arg(c.queue)
                           .arg(c.server)
                           .arg(c.queueVisible ? 1 : 0)
+                          .arg(c.windowState)
                           .toUtf8());
     for (int run = 0; run < 3; ++run) {
         f.Open();
@@ -92,8 +94,8 @@ TEST_P(Splitters, SaveRestoreSaveIsAFixedPoint)
         EXPECT_EQ(ini.ReadInteger("Setup", "RemoteSize", -1), c.remote) << c.name << " run " << run;
         EXPECT_EQ(ini.ReadInteger("Setup", "QueueSize", -1), c.queue) << c.name << " run " << run;
         EXPECT_EQ(ini.ReadInteger("Setup", "ServerSize", -1), c.server) << c.name << " run " << run;
-        // Keep the window state as saved: a closed offscreen window is not the active one.
-        ini.WriteInteger("Setup", "WindowState", 1);
+        // Keep the window state as it was: a closed offscreen window is not the active one.
+        ini.WriteInteger("Setup", "WindowState", c.windowState);
     }
 }
 
@@ -101,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, Splitters,
                          ::testing::Values(SplitterCase{"designed", 1000, 680, 500, 500, 80, true},
                                            SplitterCase{"small", 700, 500, 250, 300, 120, true},
                                            SplitterCase{"large", 1400, 900, 900, 400, 300, true},
-                                           SplitterCase{"queue hidden", 900, 640, 400, 350, 150, false}),
+                                           SplitterCase{"queue hidden", 900, 640, 400, 350, 150, false},
+                                           SplitterCase{"maximized", 900, 640, 300, 280, 140, true, 2}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), ' ', '_');
