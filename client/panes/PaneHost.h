@@ -1,7 +1,8 @@
 #pragma once
 // What the panes need from the rest of the program, as three narrow interfaces:
-//  - TPaneHost: the main window's shared operations (session state, busy and ready, status,
-//    session log, the continuation after a listing, the DDE client link);
+//  - TPaneHost: the session's shared operations (state, busy and ready, status, the session log,
+//    the continuation after a listing, the DDE client link). In the window it forwards to
+//    connection control (TSessionControl) and the log (TStatusLog); nothing passes the window;
 //  - TRemoteSource: the FTP component as the remote pane sees it (directory, listing, server
 //    kind). TFtpRemoteSource adapts TFtp; tests feed listings through a fake without a server;
 //  - TPaneDialogs: the dialogs of the panes that are more than a message or an input box (find,
