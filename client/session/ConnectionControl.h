@@ -4,7 +4,8 @@
 // aborts, disconnects and reconnects after the server went away during a transfer. It owns the
 // session state that every other part of the main window consults.
 //
-// It drives one TFtp and talks to the window only through TSessionHost.
+// It drives one TFtp and reaches the rest of the window only through the narrow interfaces of
+// TConnectionParts, handed to it when the window is composed.
 #include "client/common/SessionControl.h"
 #include "client/session/ConnectionParts.h"
 #include "client/session/ReconnectRule.h"
