@@ -68,7 +68,8 @@ start_and_hide() {
     wait_for 200 visible || fail "the window did not appear"
     local window
     window="$(main_window)"
-    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+    # Without a window manager focus is set directly; bounded, as --sync waits for it.
+    timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
     sleep 0.3
     xdotool key --clearmodifiers ctrl+h
     wait_for 50 bash -c "! xdotool search --onlyvisible --name '^Corvane 2\.50' | grep -q ." \
@@ -105,7 +106,7 @@ for w in $(xdotool search --class corvane); do
 done
 [[ -n "$icon" ]] || fail "no tray icon was shown"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
-sleep 0.5
+sleep 1
 xdotool key --clearmodifiers e
 wait_for 50 process_gone || fail "still running 5 s after the tray menu's Exit while hidden"
 app_pid=""
