@@ -1,4 +1,5 @@
 // The client's program entry: splash, main window, message loop.
+#include "client/common/ProductInfo.h"
 #include "client/session/CrashReport.h"
 #include "client/session/Main.h"
 #include "client/session/Splash.h"
@@ -15,8 +16,8 @@ int main(int argc, char* argv[])
     // and the loop goes on. One outside any handler is reported before the program ends.
     TCorvaneApplication app(argc, argv);
     InstallTerminateHandler();
-    QApplication::setApplicationName(QStringLiteral("Corvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvane 2.50"));
+    QApplication::setApplicationName(corvane::ProductName());
+    QApplication::setApplicationDisplayName(corvane::ProductTitle());
 
     auto splash = std::make_unique<TSplashWindow>();
     splash->show();
@@ -37,6 +38,10 @@ int main(int argc, char* argv[])
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) {
         window.CloseWithoutQuery();
     });
+
+    // The program ends with its window's close sequence, also when the window was hidden in the
+    // tray (Qt by itself only ends after the last visible window closed).
+    QObject::connect(&window, &TfrmMain::sessionEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     // The command line is looked at once the window stands and the loop runs.
     const QStringList arguments = QApplication::arguments().mid(1);

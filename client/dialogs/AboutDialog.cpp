@@ -1,6 +1,6 @@
 #include "client/dialogs/AboutDialog.h"
 
-#include "client/dialogs/ProductInfo.h"
+#include "client/common/ProductInfo.h"
 #include "client/dialogs/UrlLabel.h"
 
 #include <QApplication>

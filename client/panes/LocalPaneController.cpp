@@ -13,9 +13,9 @@
 
 void SortAfterFill(TCorvListView& view, const TPaneOptions& options)
 {
-    if (options.AutoSort >= 0 && options.AutoSort <= 2)
-        view.SortBy(options.AutoSort, true, options.AlphaSort);
-    else if (options.AutoSort == 3)
+    if (options.Settings.AutoSort >= 0 && options.Settings.AutoSort <= 2)
+        view.SortBy(options.Settings.AutoSort, true, options.Settings.AlphaSort);
+    else if (options.Settings.AutoSort == 3)
         view.SortByExtension(true);
 }
 
@@ -78,8 +78,7 @@ void TLocalPaneController::ReadLocalDirectory()
     view_.Model().ClearRows();
 
     if (!QFileInfo(currentDir_).isDir()) {
-        const QString fallback = options_.Path.isEmpty() ? QCoreApplication::applicationDirPath() : options_.Path;
-        currentDir_ = AddTrailingSeparator(fallback);
+        currentDir_ = AddTrailingSeparator(LocalStartDirectory(options_.Settings.Path));
     }
     if (host_.DdeClientOn())
         host_.SendDdeLine(QStringLiteral("Directory of: ") + currentDir_);
@@ -102,7 +101,7 @@ void TLocalPaneController::ReadLocalDirectory()
 
     SortAfterFill(view_, options_);
     view_.SetViewStyle(savedStyle);
-    if (options_.LocalAutoSize)
+    if (options_.Settings.LocalAutoSize)
         FitColumns(view_);
     view_.EndUpdate();
 

@@ -1,14 +1,16 @@
 #pragma once
 // What the panes need from the rest of the program, as three narrow interfaces:
-//  - TPaneHost: the main window's shared operations (session state, busy and ready, status,
-//    session log, the continuation after a listing, the DDE client link);
+//  - TPaneHost: the session's shared operations (state, busy and ready, status, the session log,
+//    the continuation after a listing, the DDE client link). In the window it forwards to
+//    connection control (TSessionControl) and the log (TStatusLog); nothing passes the window;
 //  - TRemoteSource: the FTP component as the remote pane sees it (directory, listing, server
 //    kind). TFtpRemoteSource adapts TFtp; tests feed listings through a fake without a server;
 //  - TPaneDialogs: the dialogs of the panes that are more than a message or an input box (find,
 //    save, print, the raw directory window). Message and input boxes go through TPrompts.
 //    The real ones show Qt dialogs; tests answer from a script and never wait on a dialog.
-// TPaneOptions holds the settings and menu checks that the panes read.
-#include "client/session/SessionTypes.h"
+// TPaneOptions is the panes' view of the settings.
+#include "client/common/SessionTypes.h"
+#include "client/common/SettingsValues.h"
 #include "ftp/FtpTypes.h"
 #include "ftp/RawListing.h"
 #include "platform/Prompts.h"
@@ -69,17 +71,11 @@ public:
     virtual void ShowMessageWindow(const QString& caption, const QStringList& lines) = 0;
 };
 
-// The settings ("corvane.ini", section Setup) and menu checks the panes read. The window fills
-// it at start and after the preferences dialog; the menu toggles change it through TPanes.
+// What the panes read: a view of the program's one settings object (AutoSort, AlphaSort,
+// LocalAutoSize, RemoteAutoSize, AutoRefresh, DoubleClick, Path, and the ShowLinks and ResolveFile
+// check marks, which the menu toggles change in place and the close sequence saves), plus the one
+// menu check that is not a setting.
 struct TPaneOptions {
-    int AutoSort = 0;            // 0 name, 1 size, 2 date, 3 extension, 4 none
-    bool AlphaSort = false;      // folders and files mixed
-    bool LocalAutoSize = true;
-    bool RemoteAutoSize = true;
-    bool AutoRefresh = true;
-    int DoubleClick = 0;         // 0 transfer, 1 view, 2 edit, 3 queue (actions come later)
-    QString Path;                // local start directory; empty: the program's directory
-    bool ShowLinks = true;       // "&Show Links"
-    bool ResolveFile = false;    // "&Resolve Links as Files"
+    TSettings& Settings;
     bool FilterDirectories = false; // "Filter &Directories"
 };

@@ -8,6 +8,7 @@
 #include "client/panes/PathHelpers.h"
 #include "controls/corvview.h"
 #include "platform/TextFile.h"
+#include "ftp/FtpReply.h"
 
 #include <QAbstractItemView>
 #include <QActionGroup>
@@ -89,6 +90,46 @@ void TPanes::ResetToDisconnected()
     remotePane_->View().SetAcceptFiles(false);
 }
 
+void TPanes::ShowBusyLook(bool)
+{
+    SetBusy();
+    emit remoteDirectoryCommandsEnabled(false);
+}
+
+void TPanes::ShowReadyLook()
+{
+    SetReady();
+    emit remoteDirectoryCommandsEnabled(true);
+}
+
+void TPanes::ShowDisconnectedLook()
+{
+    ResetToDisconnected();
+    emit remoteDirectoryCommandsEnabled(false);
+}
+
+void TPanes::FocusLocalPane()
+{
+    localPane_->View().setFocus();
+}
+
+bool TPanes::RemotePaneEmpty() const
+{
+    return remotePane_->View().RowCount() == 0;
+}
+
+void TPanes::ApplySiteFilters(const QString& localFilter, const QString& remoteFilter)
+{
+    local_->SetFilterMask(localFilter);
+    remote_->SetFilterMask(remoteFilter);
+}
+
+void TPanes::ShowLocalDirectory(const QString& dir)
+{
+    local_->SetCurrentLocalDir(dir);
+    local_->ReadLocalDirectory();
+}
+
 void TPanes::FlushCache()
 {
     remote_->FlushListingCache();
@@ -106,7 +147,7 @@ void TPanes::ChangeDirectory()
     if (!prompts_.InputBox(QStringLiteral("Change Directory"), QStringLiteral("Enter new directory"), text))
         return;
     if (remote) {
-        if (text == remote_->CurrentRemoteDir() || !IsSafeCommandArgument(text))
+        if (text == remote_->CurrentRemoteDir() || !IsSafeCommandText(text))
             return;
         host_.SetSessionState(ssCommand);
         host_.SetBusy();
@@ -173,13 +214,13 @@ void TPanes::ToggleFilterDirectories()
 
 void TPanes::ToggleShowLinks()
 {
-    options_.ShowLinks = !options_.ShowLinks;
+    options_.Settings.ShowLinks = !options_.Settings.ShowLinks;
     remote_->RepeatPostListing();
 }
 
 void TPanes::ToggleResolveLinks()
 {
-    options_.ResolveFile = !options_.ResolveFile;
+    options_.Settings.ResolveFile = !options_.Settings.ResolveFile;
     remote_->RepeatPostListing();
 }
 
@@ -327,7 +368,7 @@ void TPanes::LineUpIcons()
 
 void TPanes::ArrangeBy(int column)
 {
-    ActiveView().SortBy(column, true, options_.AlphaSort);
+    ActiveView().SortBy(column, true, options_.Settings.AlphaSort);
 }
 
 void TPanes::ArrangeByExtension()

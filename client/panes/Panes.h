@@ -2,8 +2,10 @@
 // TPanes: the two file panes side by side and the commands that work on "the active pane"
 // (change directory, refresh, filters, selection, find, view styles and arrangement, the view
 // popup) plus the remote directory's raw view, save and print. The main window creates one,
-// puts LocalPane() and RemotePane() into its layout, forwards the FTP component's events to
-// Remote(), and connects its menu actions to the slots below (docs/panes-integration.md).
+// puts LocalPane() and RemotePane() into its layout, connects the FTP component's listing and
+// directory events straight to Remote(), connects its menu actions to the slots below, and hands
+// it to connection control as the panes' TPaneControl.
+#include "client/common/PaneControl.h"
 #include "client/panes/LocalPaneController.h"
 #include "client/panes/PaneHost.h"
 #include "client/panes/PaneWidgets.h"
@@ -16,7 +18,7 @@
 class QMenu;
 class QPoint;
 
-class TPanes : public QObject {
+class TPanes : public QObject, public TPaneControl {
     Q_OBJECT
 public:
     TPanes(TPaneHost& host, TRemoteSource& source, TPrompts& prompts, TPaneDialogs& dialogs,
@@ -30,7 +32,7 @@ public:
     TRemotePaneController& Remote() { return *remote_; }
     TPaneOptions& Options() { return options_; }
 
-    QString CurrentLocalDir() const { return local_->CurrentLocalDir(); }
+    QString CurrentLocalDir() const override { return local_->CurrentLocalDir(); }
     QString CurrentRemoteDir() const { return remote_->CurrentRemoteDir(); }
 
     // Which pane the commands apply to: the remote pane once it was clicked or focused, the
@@ -41,6 +43,17 @@ public:
     // Busy and ready as the panes show them (called by the window's SetBusy and SetReady).
     void SetBusy();
     void SetReady();
+
+    // ---- TPaneControl: the panes as connection control drives them ----
+    void ShowBusyLook(bool transferring) override;
+    void ShowReadyLook() override;
+    void ShowDisconnectedLook() override;
+    void FocusLocalPane() override;
+    void RefreshRemoteListing() override { remote_->RefreshRemoteListing(); }
+    bool RemotePaneEmpty() const override;
+    void StartConnection() override { remote_->StartConnection(); }
+    void ApplySiteFilters(const QString& localFilter, const QString& remoteFilter) override;
+    void ShowLocalDirectory(const QString& dir) override;
 
     // The view popup's "Make Directory", "Refresh" and "Change Directory" entries.
     bool ViewCommandsEnabled() const;
@@ -85,6 +98,9 @@ public:
 
 signals:
     void findNextEnabledChanged(bool enabled);
+    // The commands on the listed remote directory ("&View Raw Directory", "&Save", "&Print")
+    // work only while the session is ready.
+    void remoteDirectoryCommandsEnabled(bool enabled);
     // A right click on a pane with a selection: the command popup (transfer and file commands).
     void commandPopupRequested(bool remote, const QPoint& globalPos);
 

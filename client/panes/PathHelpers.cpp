@@ -1,5 +1,8 @@
 #include "client/panes/PathHelpers.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 QString AddTrailingSeparator(const QString& text)
 {
     if (text.size() <= 1)
@@ -41,11 +44,11 @@ bool IsSafeLocalName(const QString& name)
     return true;
 }
 
-bool IsSafeCommandArgument(const QString& text)
+QString LocalStartDirectory(const QString& pathSetting)
 {
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0)
-            return false;
-    }
-    return true;
+    if (pathSetting.isEmpty())
+        return QDir::homePath();
+    if (!QFileInfo(pathSetting).isDir())
+        return QDir::rootPath();
+    return pathSetting;
 }

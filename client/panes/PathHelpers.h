@@ -20,6 +20,7 @@ QString ExtractParentPath(const QString& text);
 // and still usable as remote paths; they are just never followed on the local disk.
 bool IsSafeLocalName(const QString& name);
 
-// True when the text may be sent as a command argument: no CR, LF or NUL, which would let an
-// outside name end the command early and start another.
-bool IsSafeCommandArgument(const QString& text);
+// The local pane's start folder for the "Path" setting: the user's home folder when the setting
+// is empty (this platform's stand-in for the program directory), the file-system root when it
+// names no existing directory, else the setting itself.
+QString LocalStartDirectory(const QString& pathSetting);

@@ -7,6 +7,7 @@
 #include "client/panes/PaneTypes.h"
 #include "client/panes/PathHelpers.h"
 #include "controls/corvview.h"
+#include "ftp/FtpReply.h"
 
 #include <QFile>
 
@@ -38,7 +39,7 @@ bool TRemotePaneController::Transferring() const
 void TRemotePaneController::RefreshRemoteListing()
 {
     currentDir_ = RemoteDirOf(source_.InitialDirectory());
-    if (!options_.AutoRefresh && !host_.ScriptRunning()) {
+    if (!options_.Settings.AutoRefresh && !host_.ScriptRunning()) {
         host_.SetReady();
         return;
     }
@@ -122,7 +123,7 @@ void TRemotePaneController::AddRemoteListingLine(const QString& line)
         return;
     if (!MatchMask(entry.Name, mask_) && !(entry.IsDirectory && !options_.FilterDirectories))
         return;
-    if (entry.IsLink && !options_.ShowLinks && Transferring())
+    if (entry.IsLink && !options_.Settings.ShowLinks && Transferring())
         return;
 
     TListRow row;
@@ -130,7 +131,7 @@ void TRemotePaneController::AddRemoteListingLine(const QString& line)
     if (entry.IsDirectory) {
         row.ImageIndex = pekFolder;
         ++folders_;
-    } else if (!entry.IsLink || options_.ResolveFile) {
+    } else if (!entry.IsLink || options_.Settings.ResolveFile) {
         row.ImageIndex = pekFile;
         ++files_;
     } else {
@@ -165,7 +166,7 @@ void TRemotePaneController::PostListingRows()
     if (filling_)
         view_.SetViewStyle(TViewStyle(savedStyle_));
     SortAfterFill(view_, options_);
-    if (options_.RemoteAutoSize)
+    if (options_.Settings.RemoteAutoSize)
         FitColumns(view_);
     EndFill();
     if (host_.DdeClientOn()) {
@@ -264,7 +265,7 @@ void TRemotePaneController::RemoteDblClick(int row)
     if (kind == pekFile)
         return; // the double-click action (transfer, view, edit, queue) comes with the transfer engine
     const QString caption = view_.Model().Caption(row);
-    if (kind != pekParent && !IsSafeCommandArgument(caption)) {
+    if (kind != pekParent && !IsSafeCommandText(caption)) {
         host_.LogLine(QStringLiteral("Not entered: the directory name holds a line break"), lkError);
         return;
     }
@@ -300,7 +301,7 @@ void TRemotePaneController::EnterKey()
         return;
     const int kind = view_.Model().ImageIndex(row);
     const QString caption = view_.Model().Caption(row);
-    if (kind >= pekFile || !IsSafeCommandArgument(caption))
+    if (kind >= pekFile || !IsSafeCommandText(caption))
         return;
     StartRemoteCommand();
     if (kind == pekParent)

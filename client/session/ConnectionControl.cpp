@@ -1,17 +1,13 @@
 #include "client/session/ConnectionControl.h"
 
+#include "client/common/ProductInfo.h"
 #include "ftp/Ftp.h"
+#include "ftp/FtpReply.h"
+#include "platform/Prompts.h"
 
 namespace corvane::session {
 
 namespace {
-
-const QString kProductTitle = QStringLiteral("Corvane 2.50");
-
-QString WithTrailingSlash(const QString& dir)
-{
-    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
-}
 
 // "1" on, "2" off, anything else: the default stays.
 std::optional<bool> ThreeValued(QChar c)
@@ -49,40 +45,65 @@ TSiteOptionEffects ParseSiteOptions(const QString& options)
     return out;
 }
 
-QString NewSessionArgument(const QString& siteName, const TQuickConnectFields& fields)
+TNewSessionStart NewSessionStart(const QString& siteName, const TQuickConnectFields& fields)
 {
     if (!siteName.isEmpty())
-        return siteName;
-    return QStringList{fields.server, fields.user, fields.password, fields.port}.join(QLatin1Char(':'));
+        return {siteName, QString()};
+    // The server text may still hold a login ("host:user:pass:port" or an ftp:// address with
+    // "user:pass@"): take it apart first, so the password goes over the pipe and nowhere else.
+    TQuickConnectFields split = fields;
+    QString dir;
+    if (IsFtpAddress(split.server)) {
+        const TFtpAddress address = ParseFtpAddress(split.server);
+        split.server = address.host;
+        split.user = address.user.value_or(QString());
+        split.password = address.password.value_or(QString());
+        if (address.port)
+            split.port = *address.port;
+        dir = address.initialDir.value_or(QString());
+    } else if (const std::optional<QString> start = SplitQuickConnect(split)) {
+        dir = *start;
+    }
+    const QString password = split.password;
+    // The directory goes back onto the host the way the quick-connect bar reads it.
+    const QString host = dir.isEmpty() ? split.server : split.server + QLatin1Char('|') + dir;
+    // The forms the quick-connect bar splits back into the same fields, the password left empty.
+    QString argument = host;
+    if (!split.user.isEmpty())
+        argument += QLatin1Char(':') + split.user + QLatin1Char(':') + (split.port.isEmpty() ? QString() : QLatin1Char(':') + split.port);
+    else if (!split.port.isEmpty())
+        argument += QLatin1Char(':') + split.port;
+    return {argument, password};
 }
 
-TConnectionControl::TConnectionControl(TFtp& ftp, TSessionHost& host, QObject* parent)
-    : QObject(parent), ftp_(ftp), host_(host)
+std::optional<int> SiteNumber(const QString& text, int highest)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    for (QChar c : trimmed)
+        if (!c.isDigit())
+            return std::nullopt;
+    bool ok = false;
+    const qlonglong value = trimmed.toLongLong(&ok);
+    // Digits beyond what a 64-bit number holds are still "very large".
+    if (!ok || value > highest)
+        return highest;
+    return int(value);
+}
+
+TConnectionControl::TConnectionControl(const TConnectionParts& parts, QObject* parent)
+    : QObject(parent), ftp_(parts.Ftp), settings_(parts.Settings), bar_(parts.Bar), log_(parts.Log),
+      panes_(parts.Panes), transfers_(parts.Transfers), scripts_(parts.Scripts), sites_(parts.Sites),
+      prompts_(parts.Prompts), desktop_(parts.Desktop)
 {
     idleTimer_.setInterval(1000);
     reconnectTimer_.setInterval(ReconnectSelfInterval);
     connect(&idleTimer_, &QTimer::timeout, this, &TConnectionControl::IdleTimerTick);
     connect(&reconnectTimer_, &QTimer::timeout, this, &TConnectionControl::ReconnectTimerTick);
-
-    ftp_.OnFtpInfo = [this](TFtp*, int info, const QString& text) { FTPInfo(info, text); };
-    ftp_.OnFtpError = [this](TFtp*, int error, const QString& text) { FTPError(error, text); };
-    ftp_.OnLoggedIn = [this](TFtp*) { FTPLoggedIn(); };
-    ftp_.OnDirectoryChanged = [this](TFtp*) { FTPDirectoryChanged(); };
-    ftp_.OnFtpQuit = [this](TFtp*) { FTPQuit(); };
-    ftp_.OnFtpReady = [this](TFtp*) { FTPReady(); };
-    ftp_.OnRawCommand = [this](TFtp*) { FTPRawCommand(); };
 }
 
-TConnectionControl::~TConnectionControl()
-{
-    ftp_.OnFtpInfo = nullptr;
-    ftp_.OnFtpError = nullptr;
-    ftp_.OnLoggedIn = nullptr;
-    ftp_.OnDirectoryChanged = nullptr;
-    ftp_.OnFtpQuit = nullptr;
-    ftp_.OnFtpReady = nullptr;
-    ftp_.OnRawCommand = nullptr;
-}
+TConnectionControl::~TConnectionControl() = default;
 
 bool TConnectionControl::FirewallUsed() const
 {
@@ -96,7 +117,7 @@ TStatusContext TConnectionControl::StatusContext() const
 
 void TConnectionControl::ShowStatus(int code)
 {
-    host_.ShowStatus(code, StatusContext());
+    log_.SetStatusPanel(0, ConnectionStatusText(code, StatusContext()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,42 +125,41 @@ void TConnectionControl::ShowStatus(int code)
 
 void TConnectionControl::StartConnection()
 {
-    if (host_.QuickConnectFields().server.isEmpty())
+    if (bar_.Fields().server.isEmpty())
         return;
 
     SetBusy();
-    host_.ClearLinkFollow();
-    ftp_.LogSession = Options.log;
-    ftp_.UsePasv = Options.usePasv;
+    panes_.StartConnection();
+    ftp_.LogSession = settings_.Log;
+    ftp_.UsePasv = settings_.UsePasv;
     ftp_.FirewallType = fwNone;
-    host_.SetDisconnectEnabled(true);
+    bar_.SetDisconnectEnabled(true);
     SessionRenameExtensions = false;
-    host_.SetFileProgressPercent(0);
-    host_.ClearListingCache();
-    if (!host_.ScriptRunning())
-        host_.ClearLog();
+    transfers_.ResetTransferMeter();
+    if (!scripts_.ScriptRunning())
+        log_.ClearLog();
 
     QString initialDir;
     if (PendingAction == paCommandLine) {
-        PendingAction = host_.QueueCount() > 0 ? paRunQueue : paNone;
+        PendingAction = transfers_.QueueCount() > 0 ? paRunQueue : paNone;
         initialDir = ftp_.InitialDirectory;
     } else {
         if (!CurrentSiteName.isEmpty() || PendingAction != paNone)
             initialDir = ftp_.InitialDirectory;
-        host_.ResetCompletionAction(false);
+        transfers_.ResetCompletionAction(false);
     }
 
-    SessionAntiIdle = Options.antiIdle;
-    SessionRestoreState = Options.restoreState;
-    ftp_.ShowHiddenFiles = Options.showHidden;
-    ftp_.LogSession = Options.log;
-    ftp_.TimeOutConnect = Options.delay;
+    SessionAntiIdle = settings_.Antiidle;
+    SessionRestoreState = settings_.RestoreState;
+    ftp_.ShowHiddenFiles = settings_.ShowHidden;
+    ftp_.LogSession = settings_.Log;
+    ftp_.TimeOutConnect = settings_.Delay;
     ftp_.ServerDetect = true;
-    ftp_.Retry = Options.retry;
-    ftp_.RetryDelay = Options.retryDelay;
-    int mode = host_.CurrentTransferMode();
+    ftp_.Retry = settings_.Retry;
+    ftp_.RetryDelay = settings_.RetryDelay;
+    int mode = bar_.CurrentTransferMode();
 
-    if (IsFtpAddress(host_.QuickConnectFields().server)) {
+    if (IsFtpAddress(bar_.Fields().server)) {
         PrepareFromAddress(initialDir);
     } else if (!PrepareFromSiteOrHost(initialDir, mode)) {
         return; // the password prompt was cancelled
@@ -149,17 +169,31 @@ void TConnectionControl::StartConnection()
 
 bool TConnectionControl::PrepareFromSiteOrHost(QString& initialDir, int& mode)
 {
-    TQuickConnectFields fields = host_.QuickConnectFields();
+    TQuickConnectFields fields = bar_.Fields();
     const QString siteName = SiteNameCandidate(fields.server);
-    const std::optional<TSessionSite> site = siteName.isEmpty() ? std::nullopt : host_.ReadSite(siteName);
+    const std::optional<TSessionSite> site = siteName.isEmpty() ? std::nullopt : sites_.ReadSite(siteName);
 
     if (!site) {
         if (!CurrentSiteName.isEmpty()) {
             // The field holds the host of the current site: offer to keep a changed login.
-            const std::optional<TSessionSite> stored = host_.ReadSite(CurrentSiteName);
+            const std::optional<TSessionSite> stored = sites_.ReadSite(CurrentSiteName);
             const bool same = stored && fields.user == stored->user && fields.password == stored->pass;
-            if (!same && fields.user != QLatin1String("anonymous") && host_.ConfirmSaveChangedLogin())
-                host_.SaveSiteLogin(CurrentSiteName, fields.user, fields.password);
+            if (same || fields.user == QLatin1String("anonymous"))
+                return true;
+            const TSessionState asked = State;
+            const QString site = CurrentSiteName;
+            const bool save = prompts_.MessageBox(
+                                  TMessageKind::Confirmation,
+                                  QStringLiteral("The username or password for this site does not match the site "
+                                                 "database.  Do you want to save the changes ?"),
+                                  QString(), TMessageButtons::YesNo)
+                == prYes;
+            // The question is modal but events still run under it: when the session moved on
+            // meanwhile, the answer belongs to a connection that is no longer being made.
+            if (State != asked || CurrentSiteName != site)
+                return false;
+            if (save)
+                sites_.SaveSiteLogin(site, fields.user, fields.password);
             return true;
         }
         if (const std::optional<QString> dir = SplitQuickConnect(fields))
@@ -167,9 +201,12 @@ bool TConnectionControl::PrepareFromSiteOrHost(QString& initialDir, int& mode)
         if (fields.password.isEmpty() && !HandedPassword.isEmpty())
             fields.password = HandedPassword;
         HandedPassword.clear();
-        host_.SetQuickConnectFields(fields);
-        if (AddLoginHistory(host_.LoginHistory(), fields.server, LoginHistoryEntry(fields)))
-            host_.LoginHistoryChanged();
+        // An entry chosen from the login history shows no password; the item carries it.
+        if (fields.password.isEmpty())
+            fields.password = bar_.ChosenHistoryPassword();
+        bar_.SetFields(fields);
+        if (AddLoginHistory(bar_.LoginHistory(), fields.server, LoginHistoryEntry(fields)))
+            bar_.LoginHistoryChanged();
         return true;
     }
 
@@ -180,7 +217,7 @@ bool TConnectionControl::PrepareFromSiteOrHost(QString& initialDir, int& mode)
     fields.user = site->user;
     fields.password = site->pass;
     if (fields.password.isEmpty() && fields.user.isEmpty())
-        fields.password = Options.email;
+        fields.password = settings_.Email;
 
     const TSiteOptionEffects effects = ParseSiteOptions(site->options);
     if (effects.transferMode)
@@ -199,45 +236,57 @@ bool TConnectionControl::PrepareFromSiteOrHost(QString& initialDir, int& mode)
         if (*effects.serverType > ftpstAutoDetect)
             ftp_.ServerDetect = false;
     }
-    // The site manager only stores numbers here; a hand-edited file may not.
-    if (!site->retry.isEmpty()) {
-        bool ok = false;
-        const int retry = site->retry.toInt(&ok);
-        if (ok)
-            ftp_.Retry = retry;
-    }
-    if (!site->timeout.isEmpty()) {
-        bool ok = false;
-        const int timeout = site->timeout.toInt(&ok);
-        if (ok)
-            ftp_.TimeOutConnect = timeout;
-    }
+    ApplySiteNumbers(*site);
     ftp_.UserAccount = site->account;
-    host_.ApplySiteFilters(site->localFilter.isEmpty() ? QStringLiteral("*.*") : site->localFilter,
+    panes_.ApplySiteFilters(site->localFilter.isEmpty() ? QStringLiteral("*.*") : site->localFilter,
                            site->remoteFilter.isEmpty() ? QStringLiteral("*.*") : site->remoteFilter);
     if (!site->localDir.isEmpty())
-        host_.ShowLocalDirectory(site->localDir);
+        panes_.ShowLocalDirectory(site->localDir);
     if (PendingAction == paNone)
         initialDir = site->remoteDir;
-    host_.SetQuickConnectFields(fields);
+    bar_.SetFields(fields);
 
     if (!fields.user.isEmpty() && fields.password.isEmpty()) {
         QString user = fields.user;
         QString pass;
-        if (!host_.AskPassword(user, pass)) {
+        const TSessionState asked = State;
+        const bool ok = prompts_.EnterPassword(user, pass);
+        if (State != asked || CurrentSiteName != siteName)
+            return false; // the session moved on while the dialog was open
+        if (!ok) {
             ResetToDisconnected();
             return false;
         }
         fields.user = user;
         fields.password = pass;
-        host_.SetQuickConnectFields(fields);
+        bar_.SetFields(fields);
     }
     return true;
 }
 
+void TConnectionControl::ApplySiteNumbers(const TSessionSite& site)
+{
+    // The site manager stores whole numbers in range; a hand-edited file may hold anything. A
+    // value that is not a whole number is reported and the setting used; a huge one is clamped,
+    // so the timer arithmetic built on it cannot overflow.
+    const auto apply = [this](const QString& text, const char* key, int highest, int fallback, auto assign) {
+        if (text.isEmpty())
+            return;
+        if (const std::optional<int> value = SiteNumber(text, highest)) {
+            assign(*value);
+            return;
+        }
+        log_.LogLine(QStringLiteral("The site's %1 value \"%2\" is not a whole number; using %3")
+                         .arg(QLatin1String(key), text, QString::number(fallback)),
+                     lkError);
+    };
+    apply(site.retry, "Retry", MaxSiteRetry, settings_.Retry, [this](int v) { ftp_.Retry = v; });
+    apply(site.timeout, "Timeout", MaxSiteTimeout, settings_.Delay, [this](int v) { ftp_.TimeOutConnect = v; });
+}
+
 void TConnectionControl::PrepareFromAddress(QString& initialDir)
 {
-    TQuickConnectFields fields = host_.QuickConnectFields();
+    TQuickConnectFields fields = bar_.Fields();
     fields.user.clear();
     fields.password.clear();
     const TFtpAddress address = ParseFtpAddress(fields.server);
@@ -245,7 +294,7 @@ void TConnectionControl::PrepareFromAddress(QString& initialDir)
         initialDir = *address.initialDir;
     if (address.filePath) {
         PendingAction = paUrlDownload;
-        host_.AppendUrlDownload(*address.filePath);
+        transfers_.AppendUrlDownload(*address.filePath);
     }
     if (address.user)
         fields.user = *address.user;
@@ -254,29 +303,29 @@ void TConnectionControl::PrepareFromAddress(QString& initialDir)
     if (address.port)
         fields.port = *address.port;
     fields.server = address.host;
-    host_.SetQuickConnectFields(fields);
+    bar_.SetFields(fields);
 }
 
 void TConnectionControl::CompleteConnection(const QString& initialDir, int mode)
 {
-    TQuickConnectFields fields = host_.QuickConnectFields();
+    TQuickConnectFields fields = bar_.Fields();
     if (fields.user.isEmpty())
         fields.user = QStringLiteral("anonymous");
     if (fields.password.isEmpty())
-        fields.password = Options.email;
+        fields.password = settings_.Email;
     if (fields.port.isEmpty())
         fields.port = QStringLiteral("21");
-    host_.SetQuickConnectFields(fields);
+    bar_.SetFields(fields);
     if (SessionAntiIdle)
-        host_.SetAntiIdleChecked(true);
+        bar_.SetAntiIdleChecked(true);
 
     ftp_.InitialDirectory = initialDir;
     ftp_.UserPassword = fields.password;
     ftp_.UserName = fields.user;
     const quint16 port = PortFromField(fields.port);
 
-    if (Options.enableProxy && !ftp_.IsNoProxyHost(fields.server)) {
-        switch (Options.proxyMode) {
+    if (settings_.EnableProxy && !ftp_.IsNoProxyHost(fields.server)) {
+        switch (settings_.ProxyMode) {
         case 0: ftp_.FirewallType = fwUserHost; break;
         case 2: ftp_.FirewallType = fwSocks; break;
         case 3: ftp_.FirewallType = fwSite; break;
@@ -285,19 +334,19 @@ void TConnectionControl::CompleteConnection(const QString& initialDir, int mode)
         ftp_.SocksHost = fields.server;
         ftp_.SocksPort = port;
         ftp_.FtpPort = static_cast<std::uint16_t>(ftp_.ProxyPort);
-        ftp_.SetFtpServer(Options.proxyHost.trimmed());
+        ftp_.SetFtpServer(settings_.ProxyHost.trimmed());
     } else {
         ftp_.SetFtpServer(fields.server.trimmed());
         ftp_.FtpPort = port;
     }
-    host_.SetTransferModeDisplay(mode);
+    bar_.SetTransferModeDisplay(mode);
     OpenConnection();
 }
 
 void TConnectionControl::OpenConnection()
 {
     State = ssConnecting;
-    host_.SetConnectEnabled(false);
+    bar_.SetConnectEnabled(false);
     ServerMessageLines.clear();
     ftp_.Connect();
 }
@@ -308,19 +357,19 @@ void TConnectionControl::OpenConnection()
 void TConnectionControl::SetBusy()
 {
     idleTimer_.stop();
-    host_.ShowBusyLook(IsTransferring(State));
+    panes_.ShowBusyLook(IsTransferring(State));
 }
 
 void TConnectionControl::SetReady()
 {
     IdleSeconds = 0;
     idleTimer_.start();
-    host_.ShowReadyLook();
-    host_.SetStatusPanel(1, QString());
+    panes_.ShowReadyLook();
+    log_.SetStatusPanel(1, QString());
     State = ssReady;
     ShowStatus(13);
-    if (host_.ScriptRunning())
-        host_.ContinueScript();
+    if (scripts_.ScriptRunning())
+        scripts_.ContinueScript();
 }
 
 void TConnectionControl::ResetToDisconnected()
@@ -329,19 +378,18 @@ void TConnectionControl::ResetToDisconnected()
     idleTimer_.stop();
     // A reconnect still pending would log in again behind the user's back.
     reconnectTimer_.stop();
-    host_.ClearListingCache();
-    host_.SetCaption(kProductTitle, kProductTitle);
+    desktop_.SetTitles(corvane::ProductTitle(), corvane::ProductTitle());
     ftp_.Close();
-    if (host_.MeterShown())
-        host_.StopTransferMeter();
+    if (transfers_.MeterShown())
+        transfers_.StopTransferMeter();
     ShowStatus(0);
-    host_.ShowDisconnectedLook();
-    host_.SetStatusPanel(1, QString());
-    host_.SetAntiIdleChecked(false);
-    host_.SetConnectEnabled(!host_.QuickConnectFields().server.isEmpty());
-    host_.SetDisconnectEnabled(false);
-    if (host_.ScriptRunning())
-        host_.ContinueScript();
+    panes_.ShowDisconnectedLook();
+    log_.SetStatusPanel(1, QString());
+    bar_.SetAntiIdleChecked(false);
+    bar_.SetConnectEnabled(!bar_.Fields().server.isEmpty());
+    bar_.SetDisconnectEnabled(false);
+    if (scripts_.ScriptRunning())
+        scripts_.ContinueScript();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -349,17 +397,17 @@ void TConnectionControl::ResetToDisconnected()
 
 void TConnectionControl::btnConnectClick()
 {
-    if (host_.QuickConnectFields().server.isEmpty())
+    if (bar_.Fields().server.isEmpty())
         return;
     PendingAction = paNone;
     State = ssLoggingIn;
-    host_.FocusLocalPane();
+    panes_.FocusLocalPane();
     StartConnection();
 }
 
 void TConnectionControl::QuickConnectEnter()
 {
-    if (host_.QuickConnectFields().server.isEmpty())
+    if (bar_.Fields().server.isEmpty())
         return;
     if (State != ssNotConnected)
         ResetToDisconnected();
@@ -370,20 +418,20 @@ void TConnectionControl::QuickConnectEnter()
 void TConnectionControl::ServerFieldEdited()
 {
     CurrentSiteName.clear();
-    TQuickConnectFields fields = host_.QuickConnectFields();
+    TQuickConnectFields fields = bar_.Fields();
     fields.user.clear();
     fields.password.clear();
     fields.port = QStringLiteral("21");
-    host_.SetQuickConnectFields(fields);
+    bar_.SetFields(fields);
     if (State == ssNotConnected)
-        host_.SetConnectEnabled(!fields.server.isEmpty());
+        bar_.SetConnectEnabled(!fields.server.isEmpty());
 }
 
 void TConnectionControl::btnDisconnectClick()
 {
     if (State > ssLoggingIn && State != ssStarting)
         ftp_.Quote(QStringLiteral("QUIT"));
-    host_.LogLine(QStringLiteral("Disconnected from server."), lkInfo);
+    log_.LogLine(QStringLiteral("Disconnected from server."), lkInfo);
     ResetToDisconnected();
 }
 
@@ -398,7 +446,7 @@ void TConnectionControl::btnAbortClick()
 {
     if (State == ssConnectionLost) {
         reconnectTimer_.stop();
-        host_.LogLine(QStringLiteral("Reconnect aborted"), lkInfo);
+        log_.LogLine(QStringLiteral("Reconnect aborted"), lkInfo);
         return;
     }
     if (State == ssConnecting || State == ssLoggingIn) {
@@ -407,9 +455,9 @@ void TConnectionControl::btnAbortClick()
     }
     if (State <= ssLoggingIn || State == ssStarting)
         return;
-    host_.LogLine(QStringLiteral("Aborting operation"), lkInfo);
-    if (host_.ScriptRunning()) {
-        host_.StopScript();
+    log_.LogLine(QStringLiteral("Aborting operation"), lkInfo);
+    if (scripts_.ScriptRunning()) {
+        scripts_.StopScript();
     } else if (IsTransferring(State)) {
         State = ssAborting;
         if (ftp_.ServerType == ftpstWarFTPD)
@@ -417,7 +465,7 @@ void TConnectionControl::btnAbortClick()
         else
             ftp_.Abort();
     } else if (State == ssDeletingTree) {
-        host_.SetStatusPanel(0, QStringLiteral("Aborting"));
+        log_.SetStatusPanel(0, QStringLiteral("Aborting"));
     } else {
         ftp_.Quote(QStringLiteral("ABOR"));
     }
@@ -427,32 +475,47 @@ void TConnectionControl::mnuRawCommandClick()
 {
     if (State != ssReady)
         return;
-    const std::optional<QString> command = host_.AskRawCommand();
-    if (!command || command->isEmpty())
+    QString command;
+    if (!prompts_.InputBox(QStringLiteral("Raw Command"), QStringLiteral("Enter Raw Command"), command))
         return;
+    // The connection may have gone (or another command started) while the box was open.
+    if (command.isEmpty() || State != ssReady)
+        return;
+    if (!IsSafeCommandText(command)) {
+        log_.LogLine(QStringLiteral("Not sent: the command holds a line break"), lkError);
+        return;
+    }
     SetBusy();
     State = ssCommand;
-    ftp_.Quote(*command);
+    ftp_.Quote(command);
 }
 
-void TConnectionControl::mnuHaltTransferClick(bool* checked)
+std::optional<bool> TConnectionControl::mnuHaltTransferClick()
 {
-    *checked = host_.AskHaltTransfer();
+    const bool halt = prompts_.MessageBox(TMessageKind::Information,
+                                          QStringLiteral("Stop transfer after current file has finished ?"),
+                                          QString(), TMessageButtons::YesNo)
+        == prYes;
+    // A batch that ended while the question was open has nothing left to halt.
+    if (!IsTransferring(State))
+        return std::nullopt;
+    return halt;
 }
 
-void TConnectionControl::ClipboardChanged(const QString& clipboardText, bool* takeIt)
+bool TConnectionControl::ClipboardChanged(const std::function<QString()>& readText)
 {
-    *takeIt = false;
-    if (State == ssStarting)
-        return;
-    const QString text = clipboardText.left(256);
-    if (!IsFtpAddress(text) || State != ssNotConnected)
-        return;
-    *takeIt = true; // the caller empties the clipboard
-    TQuickConnectFields fields = host_.QuickConnectFields();
+    // Only a session that is not connected takes an address; in every other state the clipboard
+    // is not even read.
+    if (State != ssNotConnected)
+        return false;
+    const QString text = readText().left(256);
+    if (!IsFtpAddress(text))
+        return false;
+    TQuickConnectFields fields = bar_.Fields();
     fields.server = text;
-    host_.SetQuickConnectFields(fields);
+    bar_.SetFields(fields);
     StartConnection();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -463,60 +526,63 @@ void TConnectionControl::FTPInfo(int info, const QString& text)
     switch (info) {
     case ftpInfoConnected:
         if (FirewallUsed()) {
-            host_.LogLine(QStringLiteral("Connected to proxy.  Waiting for server login."), lkInfo);
+            log_.LogLine(QStringLiteral("Connected to proxy.  Waiting for server login."), lkInfo);
             ShowStatus(11);
         } else {
-            host_.LogLine(QStringLiteral("Connected.  Waiting for response."), lkInfo);
+            log_.LogLine(QStringLiteral("Connected.  Waiting for response."), lkInfo);
             ShowStatus(3);
         }
         break;
     case ftpInfoNotConnected:
         if (IsTransferring(State))
             State = ssConnectionLost;
-        host_.LogLine(QStringLiteral("Server disconnected."), lkInfo);
+        log_.LogLine(QStringLiteral("Server disconnected."), lkInfo);
         break;
     case ftpInfoResolving:
         ShowStatus(1);
         break;
     case ftpInfoResolved:
-        host_.LogLine(QStringLiteral("Resolved host as: ") + text, lkInfo);
+        log_.LogLine(QStringLiteral("Resolved host as: ") + text, lkInfo);
         ShowStatus(2);
         break;
     case ftpInfoReply:
-        host_.LogLine(text, lkReply);
+        log_.LogLine(text, lkReply);
         break;
     case ftpInfoCommand:
         // The engine masks the password already; a second guard costs nothing.
         if (text.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
-            host_.LogLine(QStringLiteral("PASS xxxxxx"), lkCommand);
+            log_.LogLine(QStringLiteral("PASS xxxxxx"), lkCommand);
         else
-            host_.LogLine(text, lkCommand);
+            log_.LogLine(text, lkCommand);
         break;
     case ftpInfoAllAttemptsFailed:
-        host_.LogLine(QStringLiteral("Connect attempt failed."), lkInfo);
+        log_.LogLine(QStringLiteral("Connect attempt failed."), lkInfo);
         ResetToDisconnected();
         break;
     case ftpInfoProgress:
         if (IsTransferring(State))
-            host_.StartMeterTimer();
+            transfers_.StartMeterTimer();
         else
-            host_.SetStatusPanel(1, QString::number(ftp_.BytesTransferred) + QStringLiteral(" bytes received"));
+            log_.SetStatusPanel(1, QString::number(ftp_.BytesTransferred) + QStringLiteral(" bytes received"));
         break;
     case ftpInfoTransferDone:
-        host_.LogLine(TransferDoneLine(text, ftp_.BytesTransferred, ftp_.ElapsedMs, Options.showCps), lkInfo);
+        log_.LogLine(TransferDoneLine(text, ftp_.BytesTransferred, ftp_.ElapsedMs, settings_.ShowCps), lkInfo);
         break;
     case ftpInfoSize:
-        host_.ExpectedFileSize(text);
+        transfers_.ExpectedFileSize(text);
         break;
     case ftpInfoListingLine:
-        host_.RemoteListingLine(text);
+        break; // the remote pane takes the lines from the engine itself
+    case ftpInfoNote:
+        // Safety notes of the engine (a data address it did not follow) belong in the log.
+        log_.LogLine(text, lkInfo);
         break;
     case ftpInfoCanResume:
-        host_.SetSiteResumesChecked(true);
+        bar_.SetSiteResumesChecked(true);
         break;
     case ftpInfoMessageStart:
     case ftpInfoMessageLine:
-        if (!host_.ScriptRunning() && !IsTransferring(State))
+        if (!scripts_.ScriptRunning() && !IsTransferring(State))
             ServerMessageLines.append(text);
         break;
     case ftpInfoMessageEnd:
@@ -526,19 +592,19 @@ void TConnectionControl::FTPInfo(int info, const QString& text)
     case ftpInfoAttempt:
         attempt_ = text;
         if (FirewallUsed()) {
-            host_.LogLine(QStringLiteral("Connecting to Proxy server (") + ftp_.ProxyHost + QLatin1Char(':')
+            log_.LogLine(QStringLiteral("Connecting to Proxy server (") + ftp_.ProxyHost + QLatin1Char(':')
                               + QString::number(ftp_.ProxyPort) + QLatin1Char(')'),
                           lkInfo);
             ShowStatus(10);
         } else {
             ShowStatus(2);
-            host_.LogLine(QStringLiteral("Connecting to ") + ftp_.FtpServer + QStringLiteral(", Port ")
+            log_.LogLine(QStringLiteral("Connecting to ") + ftp_.FtpServer + QStringLiteral(", Port ")
                               + QString::number(ftp_.FtpPort) + QStringLiteral(" (#") + text + QStringLiteral(") "),
                           lkInfo);
         }
         break;
     case ftpInfoWaitingForRetry:
-        host_.LogLine(QStringLiteral("Connection attempt failed.") + text, lkInfo);
+        log_.LogLine(QStringLiteral("Connection attempt failed.") + text, lkInfo);
         break;
     default:
         break;
@@ -547,10 +613,10 @@ void TConnectionControl::FTPInfo(int info, const QString& text)
 
 void TConnectionControl::ServerMessageEnd(int info, const QString& text)
 {
-    if (!host_.ScriptRunning() && !IsTransferring(State)) {
+    if (!scripts_.ScriptRunning() && !IsTransferring(State)) {
         const bool wanted = info == ftpInfoLoginMessagesDone
-            ? Options.showMessages
-            : (ftp_.ReplyState > 4 && Options.messageWin);
+            ? settings_.ShowMessages
+            : (!AwaitsLoginReply(ftp_.ReplyState) && settings_.MessageWin);
         if (wanted) {
             if (info == ftpInfoMessageEnd)
                 ServerMessageLines.append(text);
@@ -558,7 +624,7 @@ void TConnectionControl::ServerMessageEnd(int info, const QString& text)
             const bool hasText = std::any_of(ServerMessageLines.cbegin(), ServerMessageLines.cend(),
                                              [](const QString& l) { return !l.trimmed().isEmpty(); });
             if (hasText)
-                host_.ShowServerMessage(info == ftpInfoLoginMessagesDone ? QStringLiteral("Server Message")
+                desktop_.ShowServerMessage(info == ftpInfoLoginMessagesDone ? QStringLiteral("Server Message")
                                                                          : QStringLiteral("Directory Message"),
                                         ServerMessageLines);
         }
@@ -570,7 +636,7 @@ void TConnectionControl::FTPError(int error, const QString& text)
 {
     idleTimer_.stop();
     if (const std::optional<TLogEntry> entry = FtpErrorLogLine(error, text, State))
-        host_.LogLine(entry->text, entry->kind);
+        log_.LogLine(entry->text, entry->kind);
     // A data connection that broke because the server went away belongs to the lost connection:
     // the reconnect that follows must still happen.
     if (error == ftpErrDataConnection && State == ssConnectionLost)
@@ -581,32 +647,24 @@ void TConnectionControl::FTPError(int error, const QString& text)
 void TConnectionControl::FTPLoggedIn()
 {
     State = ssLoggingIn;
-    host_.FocusLocalPane();
-    host_.SetDisconnectEnabled(true);
+    panes_.FocusLocalPane();
+    bar_.SetDisconnectEnabled(true);
     if (!CurrentSiteName.isEmpty()) {
         SessionTitle = CurrentSiteName;
-        host_.RecordLogin(CurrentSiteName);
+        sites_.RecordLogin(CurrentSiteName);
     } else {
         SessionTitle = ftp_.FtpServer;
     }
-    host_.SetCaption(kProductTitle + QStringLiteral(" - ") + ftp_.FtpServer, SessionTitle);
-    host_.PlayEventSound(Options.connectSound, Options.connectWav);
-    if (host_.QueueCount() > 0 && PendingAction == paRunQueue) {
-        host_.SetCurrentRemoteDir(WithTrailingSlash(ftp_.InitialDirectory));
-        if (host_.RemotePaneEmpty())
-            host_.RefreshRemoteListing();
+    desktop_.SetTitles(corvane::ProductTitle() + QStringLiteral(" - ") + ftp_.FtpServer, SessionTitle);
+    desktop_.PlayEventSound(settings_.ConnectSound, settings_.ConnectWav);
+    if (transfers_.QueueCount() > 0 && PendingAction == paRunQueue) {
+        if (panes_.RemotePaneEmpty())
+            panes_.RefreshRemoteListing();
         else
-            host_.BeginBatch();
+            transfers_.BeginBatch();
         return;
     }
-    host_.RefreshRemoteListing();
-}
-
-void TConnectionControl::FTPDirectoryChanged()
-{
-    host_.AddRemotePathToBox(WithTrailingSlash(ftp_.InitialDirectory));
-    host_.DirectoryChangedBookkeeping();
-    host_.RefreshRemoteListing();
+    panes_.RefreshRemoteListing();
 }
 
 void TConnectionControl::FTPQuit()
@@ -618,8 +676,8 @@ void TConnectionControl::FTPQuit()
     // The server went away during a transfer: wait, then log in again and finish the queue.
     idleTimer_.stop();
     ftp_.Close();
-    host_.SetCaption(kProductTitle, kProductTitle);
-    host_.StopTransferMeter();
+    desktop_.SetTitles(corvane::ProductTitle(), corvane::ProductTitle());
+    transfers_.StopTransferMeter();
     PendingAction = paRunQueue;
     ShowStatus(14);
     RestartTicks = 0;
@@ -636,15 +694,15 @@ void TConnectionControl::FTPQuit()
 void TConnectionControl::FTPReady()
 {
     if (State == ssUploading)
-        host_.ChangeToUploadTarget();
+        transfers_.ChangeToUploadTarget();
     else
         SetReady();
 }
 
 void TConnectionControl::FTPRawCommand()
 {
-    if (host_.ScriptRunning()) {
-        host_.ContinueScript();
+    if (scripts_.ScriptRunning()) {
+        scripts_.ContinueScript();
     } else if (State == ssCustomCommands && !CustomCommandQueue.isEmpty()) {
         ftp_.Quote(CustomCommandQueue.takeFirst());
     } else {
@@ -658,8 +716,8 @@ void TConnectionControl::FTPRawCommand()
 void TConnectionControl::IdleTimerTick()
 {
     ++IdleSeconds;
-    host_.SetStatusPanel(0, IdleStatusText(IdleSeconds));
-    if (host_.AntiIdleChecked() && IdleSeconds >= Options.idleTime && State == ssReady) {
+    log_.SetStatusPanel(0, IdleStatusText(IdleSeconds));
+    if (bar_.AntiIdleChecked() && IdleSeconds >= settings_.IdleTime && State == ssReady) {
         IdleSeconds = 0;
         ftp_.Quote(QStringLiteral("NOOP"));
         ShowStatus(13);
@@ -671,9 +729,9 @@ void TConnectionControl::ReconnectTimerTick()
     ++RestartTicks;
     const int interval = reconnectTimer_.interval();
     const bool redialWindow = interval == ReconnectSelfInterval && RestartTicks > 1
-        && host_.FindAndConfirmRedialWindow();
+        && desktop_.FindAndConfirmRedialWindow();
     const bool dialUp = interval == ReconnectSelfInterval && RestartTicks > 1 && !redialWindow
-        && host_.DialUpActive();
+        && desktop_.DialUpActive();
     switch (ReconnectTick(interval, RestartTicks, redialWindow, dialUp)) {
     case TReconnectStep::Wait:
         break;

@@ -4,40 +4,23 @@
 // aborts, disconnects and reconnects after the server went away during a transfer. It owns the
 // session state that every other part of the main window consults.
 //
-// It drives one TFtp and talks to the window only through TSessionHost.
+// It drives one TFtp and reaches the rest of the window only through the narrow interfaces of
+// TConnectionParts, handed to it when the window is composed.
+#include "client/common/SessionControl.h"
+#include "client/session/ConnectionParts.h"
 #include "client/session/ReconnectRule.h"
-#include "client/session/SessionHost.h"
+#include "client/session/SessionTexts.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
+
 class TFtp;
 
 namespace corvane::session {
-
-// The settings connection control reads (the window copies them from the settings file).
-struct TConnectionOptions {
-    QString email = QStringLiteral("guest@example.com");
-    bool log = false;
-    bool usePasv = true;
-    bool antiIdle = true;
-    bool restoreState = true;
-    bool showHidden = false;
-    int delay = 30;
-    int retry = 10;
-    int retryDelay = 0;
-    bool enableProxy = false;
-    int proxyMode = 0;
-    QString proxyHost;
-    bool autoRefresh = true;
-    bool showMessages = true;
-    bool messageWin = true;
-    bool showCps = false;
-    int idleTime = 45;
-    int connectSound = 0;
-    QString connectWav;
-};
 
 // What a site's option string changes for one session.
 struct TSiteOptionEffects {
@@ -48,16 +31,25 @@ struct TSiteOptionEffects {
 };
 TSiteOptionEffects ParseSiteOptions(const QString& options);
 
-// The one argument "&New Session" gives the new process.
-QString NewSessionArgument(const QString& siteName, const TQuickConnectFields& fields);
+// How "&New Session" starts the next process: its one argument, which never carries a password,
+// and the password it is handed apart (over a pipe), empty when there is none.
+struct TNewSessionStart {
+    QString argument;
+    QString password;
+};
+TNewSessionStart NewSessionStart(const QString& siteName, const TQuickConnectFields& fields);
 
-class TConnectionControl : public QObject {
+// A site's Retry or Timeout text: a whole number within [0, highest] is taken, a larger one is
+// clamped to highest; anything else is refused (nullopt) and the caller keeps the setting.
+std::optional<int> SiteNumber(const QString& text, int highest);
+constexpr int MaxSiteRetry = 32000;
+constexpr int MaxSiteTimeout = 255;
+
+class TConnectionControl : public QObject, public TSessionControl {
     Q_OBJECT
 public:
-    TConnectionControl(TFtp& ftp, TSessionHost& host, QObject* parent = nullptr);
+    explicit TConnectionControl(const TConnectionParts& parts, QObject* parent = nullptr);
     ~TConnectionControl() override;
-
-    TConnectionOptions Options;
 
     // ---- Session values ----
     TSessionState State = ssStarting;
@@ -70,18 +62,23 @@ public:
     int IdleSeconds = 0;
     int RestartTicks = 0;
     QStringList ServerMessageLines;
+    // Raw commands of a running custom command, in order.
     QStringList CustomCommandQueue;
     // A password handed over by the process that started this one; used once, for a quick
     // connection whose text carries none.
-    QString HandedPassword;   // raw commands of a running custom command, in order
+    QString HandedPassword;
 
-    // ---- Operations shared with the rest of the window ----
+    // ---- TSessionControl: the switches shared with the other concerns ----
+    TSessionState SessionState() const override { return State; }
+    void SetSessionState(TSessionState state) override { State = state; }
+    void SetBusy() override;
+    void SetReady() override;
+    void ShowStatus(int code) override;
+
+    // ---- Operations of the window ----
     void StartConnection();
     void OpenConnection();
     void ResetToDisconnected();
-    void SetBusy();
-    void SetReady();
-    void ShowStatus(int code);
 
     // ---- User commands ----
     void btnConnectClick();
@@ -91,14 +88,16 @@ public:
     void mnuReconnectClick();
     void btnAbortClick();
     void mnuRawCommandClick();
-    void mnuHaltTransferClick(bool* checked);
-    void ClipboardChanged(const QString& clipboardText, bool* takeIt);
+    // "&Halt Transfer": the answer to the question, or nullopt when the batch ended meanwhile.
+    std::optional<bool> mnuHaltTransferClick();
+    // The clipboard changed: `readText` fetches its text, only when the session could use it.
+    // Returns true when the text was taken (the caller empties the clipboard).
+    bool ClipboardChanged(const std::function<QString()>& readText);
 
     // ---- Handlers of the FTP component's events ----
     void FTPInfo(int info, const QString& addinfo);
     void FTPError(int error, const QString& addinfo);
     void FTPLoggedIn();
-    void FTPDirectoryChanged();
     void FTPQuit();
     void FTPReady();
     void FTPRawCommand();
@@ -117,10 +116,19 @@ private:
     void PrepareFromAddress(QString& initialDir);
     void CompleteConnection(const QString& initialDir, int mode);
     void ServerMessageEnd(int info, const QString& addinfo);
+    void ApplySiteNumbers(const TSessionSite& site);
     TStatusContext StatusContext() const;
 
     TFtp& ftp_;
-    TSessionHost& host_;
+    const TSettings& settings_;
+    TQuickConnectView& bar_;
+    TStatusLog& log_;
+    TPaneControl& panes_;
+    TTransferControl& transfers_;
+    TScriptControl& scripts_;
+    TSiteLookup& sites_;
+    TPrompts& prompts_;
+    TSessionDesktop& desktop_;
     QTimer idleTimer_;
     QTimer reconnectTimer_;
     QString attempt_;

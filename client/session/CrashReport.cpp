@@ -1,6 +1,6 @@
 #include "client/session/CrashReport.h"
 
-#include "client/dialogs/ProductInfo.h"
+#include "client/common/ProductInfo.h"
 #include "platform/DataDir.h"
 #include "platform/Prompts.h"
 

@@ -1,51 +1,54 @@
 #include "client/session/Main.h"
 
+#include "client/common/ProductInfo.h"
 #include "client/dialogs/AboutDialog.h"
 #include "client/panes/FitColumns.h"
+#include "client/dialogs/DialogPrompts.h"
+#include "client/dialogs/ServerMessageWindow.h"
 #include "client/panes/FtpRemoteSource.h"
 #include "client/panes/PaneDialogs.h"
 #include "client/panes/PaneWidgets.h"
 #include "client/panes/Panes.h"
-#include "client/dialogs/DialogPrompts.h"
-#include "client/dialogs/ServerMessageWindow.h"
+#include "client/panes/PathHelpers.h"
 #include "client/session/CrashReport.h"
 #include "client/session/DisplaySettings.h"
 #include "client/session/EventSound.h"
 #include "client/session/DialUpLink.h"
 #include "client/session/QtPrompts.h"
-#include "client/session/Settings.h"
+#include "client/session/QueueStandIn.h"
+#include "client/session/QuickConnectBar.h"
+#include "client/session/SessionHandover.h"
+#include "client/session/SessionSites.h"
 #include "client/session/StatusBarController.h"
+#include "client/session/StatusLogView.h"
 #include "client/session/TrayIcon.h"
 #include "client/session/WindowPlacement.h"
-#include "client/sites/Scramble.h"
 #include "client/sites/SiteDatabase.h"
-#include "client/sites/SiteRecord.h"
 #include "controls/cXConsole.h"
 #include "controls/corvview.h"
 #include "ftp/Ftp.h"
 #include "platform/DataDir.h"
 #include "platform/IniFile.h"
 
-#include <QAction>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
-#include <QMenuBar>
+#include <QMimeData>
 #include <QProcess>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -62,64 +65,37 @@ using namespace corvane::session;
 
 namespace {
 
-const QString kProductTitle = QStringLiteral("Corvane 2.50");
-
 // The window as designed, before any saved state is applied.
 constexpr int kDesignedLeft = 40;
 constexpr int kDesignedTop = 30;
 constexpr int kDesignedWidth = 1000;
 constexpr int kDesignedHeight = 680;
 
-std::uint32_t LogKindColour(TLogKind kind)
-{
-    // 0xBBGGRR
-    switch (kind) {
-    case lkCommand: return 0x008000;   // green
-    case lkReply: return 0x800000;     // navy
-    case lkError: return 0x0000FF;     // red
-    default: return 0x000000;          // black
-    }
-}
-
-// The window as the panes see it: the session state and the shared operations.
-class TWindowPaneHost : public TPaneHost {
+// The panes' side of the session: its state and switches (connection control), the log, the
+// scripts. Nothing passes through the window.
+class TPaneSession : public TPaneHost {
 public:
-    explicit TWindowPaneHost(TfrmMain& window) : w_(window) {}
-    TSessionState SessionState() const override { return w_.Connection().State; }
-    void SetSessionState(TSessionState state) override { w_.Connection().State = state; }
-    void SetBusy() override { w_.Connection().SetBusy(); }
-    void SetReady() override { w_.Connection().SetReady(); }
-    void ShowStatus(int code) override { w_.Connection().ShowStatus(code); }
-    void LogLine(const QString& text, TLogKind kind) override { w_.LogLine(text, kind); }
-    bool ScriptRunning() const override { return w_.ScriptRunning(); }
-    // Nothing waits for a listing yet (queue and tree commands come with the transfer engine).
-    void RemoteListingFinished() override { w_.Connection().SetReady(); }
-    QFont LogFont() const override { return w_.Console().font(); }
-
-private:
-    TfrmMain& w_;
-};
-
-// One line edit of the quick-connect bar: Enter in it starts a connection.
-class TEnterFilter : public QObject {
-public:
-    TEnterFilter(QObject* parent, std::function<void()> onEnter) : QObject(parent), onEnter_(std::move(onEnter)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    TPaneSession(std::function<TSessionControl&()> session, TStatusLog& log, TScriptControl& scripts,
+                 const TcXConsole& console)
+        : session_(std::move(session)), log_(log), scripts_(scripts), console_(console)
     {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
-        onEnter_();
-        return true; // swallowed
     }
+    TSessionState SessionState() const override { return session_().SessionState(); }
+    void SetSessionState(TSessionState state) override { session_().SetSessionState(state); }
+    void SetBusy() override { session_().SetBusy(); }
+    void SetReady() override { session_().SetReady(); }
+    void ShowStatus(int code) override { session_().ShowStatus(code); }
+    void LogLine(const QString& text, TLogKind kind) override { log_.LogLine(text, kind); }
+    bool ScriptRunning() const override { return scripts_.ScriptRunning(); }
+    // Nothing waits for a listing yet (queue and tree commands come with the transfer engine).
+    void RemoteListingFinished() override { session_().SetReady(); }
+    QFont LogFont() const override { return console_.font(); }
 
 private:
-    std::function<void()> onEnter_;
+    std::function<TSessionControl&()> session_;
+    TStatusLog& log_;
+    TScriptControl& scripts_;
+    const TcXConsole& console_;
 };
 
 } // namespace
@@ -134,27 +110,10 @@ TfrmMain::TfrmMain(std::unique_ptr<TPrompts> prompts, QWidget* parent)
     if (!prompts_)
         prompts_ = std::make_unique<TDialogPrompts>(std::make_unique<TQtPrompts>(this), this);
     setObjectName(QStringLiteral("frmMain"));
+    StartProgram = StartWithHandedPassword;
 
-    // The session component and connection control come first: the state is ssStarting until
-    // the first resize.
     ftp_ = new TFtp(this);
-    connection_ = std::make_unique<TConnectionControl>(*ftp_, *this);
-    connection_->State = ssStarting;
     DialUpFactory = SystemDialUpFactory();
-
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmMain::ClipboardChanged);
-    setWindowTitle(kProductTitle);
-    ApplicationTitle = kProductTitle;
-
-    BuildLayout();
-    BuildMenus();
-    BuildToolbar();
-    ConnectCommands();
-    EnableBuiltCommands();
-    Action(QStringLiteral("btnConnect"))->setEnabled(false);
-    Action(QStringLiteral("btnDisconnect"))->setEnabled(false);
-    RemotePane().PathBox()->setEnabled(false);
-
     settings_ = std::make_unique<TIniFile>(DataFilePath(QStringLiteral("corvane.ini")));
     FirstRun = !settings_->FileExists();
     sites_ = std::make_unique<TSiteDatabase>(DataFilePath(QStringLiteral("sites.ini")), *prompts_);
@@ -170,7 +129,6 @@ TfrmMain::TfrmMain(std::unique_ptr<TPrompts> prompts, QWidget* parent)
     const TWindowDesign design{kDesignedTop, kDesignedLeft, kDesignedWidth, kDesignedHeight};
     setup_ = DefaultSettings(design);
     LoadSettings(*settings_, setup_);
-    LoadConnectionOptions();
     // There is never an older settings file on this platform: the import is done once and for all.
     try {
         if (sites_->Ini().ReadInteger(QStringLiteral("_Groups_"), QStringLiteral("Import"), 0) == 0)
@@ -179,34 +137,38 @@ TfrmMain::TfrmMain(std::unique_ptr<TPrompts> prompts, QWidget* parent)
     } catch (const TIniError& e) {
         prompts_->ShowError(e.Message());
     }
-
     LoadDisplaySettings(*settings_, setup_);
-    ApplyDisplaySettings(setup_, *LocalPane().List(), *RemotePane().List(), *queue_, *console_);
-    connection_->Options.proxyHost = setup_.ProxyHost;
-    console_->SetMaxLines(setup_.BuffSize);
-    ftp_->ProxyHost = setup_.ProxyHost;
-    ftp_->ProxyPort = setup_.ProxyPort;
-    ftp_->ProxyUser = setup_.ProxyUser;
-    ftp_->ProxyPass = setup_.ProxyPass;
-    ftp_->LogFile = setup_.LogFile;
-    status_->Panels().Meter().ShowCps = setup_.ShowCps;
-    ResetCompletionAction(false);
-    LoadPaneOptions();
 
-    pnlTransferMode_->setText(QStringLiteral("Auto"));
+    // The session state is ssStarting until the first resize.
+    ComposeConcerns();
+    connection_->State = ssStarting;
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TfrmMain::ClipboardChanged);
+    caption_ = corvane::ProductTitle();
+    ApplicationTitle = corvane::ProductTitle();
+    ShowWindowTitle();
 
+    ConnectCommands();
+    EnableBuiltCommands();
+    WireEngineEvents();
+    actions_.btnConnect->setEnabled(false);
+    actions_.btnDisconnect->setEnabled(false);
+    RemotePane().PathBox()->setEnabled(false);
+
+    ApplyDisplaySettings();
+    transfers_->ResetCompletionAction(false);
+    bar_->SetTransferModeDisplay(2);
     LoadLoginHistory();
 
-    QString path = setup_.Path;
-    if (!path.isEmpty() && !QFileInfo(path).isDir())
-        path = QDir::rootPath();
+    // A Path that names no directory becomes the root, in the one settings object: the panes
+    // fall back to it whenever their directory goes away.
+    if (!setup_.Path.isEmpty())
+        setup_.Path = LocalStartDirectory(setup_.Path);
 
     LoadWindowState(*settings_, setup_, design);
     LoadWindowSettings();
 
-    panes_->Local().SetCurrentLocalDir(path.isEmpty() ? QCoreApplication::applicationDirPath() : path);
-    panes_->Local().ReadLocalDirectory();
-    status_->ShowStatus(0);
+    panes_->ShowLocalDirectory(LocalStartDirectory(setup_.Path));
+    connection_->ShowStatus(0);
 }
 
 TfrmMain::~TfrmMain()
@@ -214,37 +176,45 @@ TfrmMain::~TfrmMain()
     // The pane widgets go with the layout before the panes' logic, which outlives them safely;
     // nothing may reach either through the application's event filter or the session meanwhile.
     qApp->removeEventFilter(this);
-    ftp_->OnListingDone = nullptr;
+    // The engine's events reach the concerns through connections that end with them.
+    disconnect(ftp_, nullptr, nullptr, nullptr);
     delete centralWidget();
-    panes_.reset();
-    // Connection control unhooks itself from the component before the component goes.
     connection_.reset();
+    panes_.reset();
 }
 
-void TfrmMain::LoadConnectionOptions()
+void TfrmMain::ComposeConcerns()
 {
-    const TSettings& g = setup_;
-    TConnectionOptions& o = connection_->Options;
-    o.email = g.Email;
-    o.delay = g.Delay;
-    o.retry = g.Retry;
-    o.retryDelay = g.RetryDelay;
-    o.showHidden = g.ShowHidden;
-    o.usePasv = g.UsePasv;
-    o.idleTime = g.IdleTime;
-    o.antiIdle = g.Antiidle;
-    o.autoRefresh = g.AutoRefresh;
-    o.restoreState = g.RestoreState;
-    o.showMessages = g.ShowMessages;
-    o.messageWin = g.MessageWin;
-    o.enableProxy = g.EnableProxy;
-    o.proxyMode = g.ProxyMode;
-    o.proxyHost = g.ProxyHost;
-    o.showCps = g.ShowCps;
-    o.connectSound = g.ConnectSound;
-    o.connectWav = g.ConnectWav;
-    o.log = g.Log;
-    ftp_->NoProxyHost = g.NoProxyHosts;
+    BuildMenus();
+    BuildLayout();
+    BuildToolbar();
+
+    sessionSites_ = std::make_unique<TSessionSites>(*sites_, *statistics_, *prompts_);
+    transfers_ = std::make_unique<TQueueStandIn>(*queue_, *status_, completionChoice_, actions_, setup_, *panes_,
+                                                 [this] { return LocalPaneWidth(); });
+    connection_ = std::make_unique<TConnectionControl>(TConnectionParts{
+        *ftp_, setup_, *bar_, *statusLog_, *panes_, *transfers_, scripts_, *sessionSites_, *prompts_, *this});
+}
+
+void TfrmMain::WireEngineEvents()
+{
+    // Each event goes to the concern that handles it, connected once here; listing lines, the end
+    // of a listing and a changed directory go straight to the remote pane. Every connection has
+    // its receiver as context, so it ends with the receiver.
+    TConnectionControl* cc = connection_.get();
+    TRemotePaneController* remote = &panes_->Remote();
+    connect(ftp_, &TFtp::OnFtpInfo, cc, [cc](TFtp*, int info, const QString& text) { cc->FTPInfo(info, text); });
+    connect(ftp_, &TFtp::OnFtpError, cc, [cc](TFtp*, int error, const QString& text) { cc->FTPError(error, text); });
+    connect(ftp_, &TFtp::OnLoggedIn, cc, [cc] { cc->FTPLoggedIn(); });
+    connect(ftp_, &TFtp::OnFtpQuit, cc, [cc] { cc->FTPQuit(); });
+    connect(ftp_, &TFtp::OnFtpReady, cc, [cc] { cc->FTPReady(); });
+    connect(ftp_, &TFtp::OnRawCommand, cc, [cc] { cc->FTPRawCommand(); });
+    connect(ftp_, &TFtp::OnFtpInfo, remote, [remote](TFtp*, int info, const QString& text) {
+        if (info == ftpInfoListingLine)
+            remote->AddRemoteListingLine(text);
+    });
+    connect(ftp_, &TFtp::OnDirectoryChanged, remote, [remote] { remote->FTPDirectoryChanged(); });
+    connect(ftp_, &TFtp::OnListingDone, remote, [remote] { remote->FinishRemoteListing(); });
 }
 
 void TfrmMain::BuildLayout()
@@ -254,22 +224,13 @@ void TfrmMain::BuildLayout()
     layout->setContentsMargins(2, 2, 2, 0);
     layout->setSpacing(2);
 
-    BuildQuickConnectBar(central);
-    layout->addWidget(quickBar_);
+    bar_ = new TQuickConnectBar(actions_, central);
+    layout->addWidget(bar_);
 
     bottomSplitter_ = new QSplitter(Qt::Vertical, central);
     bottomSplitter_->setObjectName(QStringLiteral("BottomSplitter"));
     paneSplitter_ = new QSplitter(Qt::Horizontal, bottomSplitter_);
     paneSplitter_->setObjectName(QStringLiteral("PaneSplitter"));
-    paneHost_ = std::make_unique<TWindowPaneHost>(*this);
-    remoteSource_ = std::make_unique<TFtpRemoteSource>(*ftp_);
-    paneDialogs_ = std::make_unique<TQtPaneDialogs>(this);
-    panes_ = std::make_unique<TPanes>(*paneHost_, *remoteSource_, *prompts_, *paneDialogs_, paneOptions_);
-    paneSplitter_->addWidget(panes_->LocalPane());
-    paneSplitter_->addWidget(panes_->RemotePane());
-    // The end of a listing is the remote pane's; set once, as every listing ends there.
-    ftp_->OnListingDone = [this](TFtp*) { panes_->Remote().FinishRemoteListing(); };
-    bottomSplitter_->addWidget(paneSplitter_);
 
     queueSplitter_ = new QSplitter(Qt::Horizontal, bottomSplitter_);
     queueSplitter_->setObjectName(QStringLiteral("QueueSplitter"));
@@ -297,22 +258,37 @@ void TfrmMain::BuildLayout()
     });
     queueSplitter_->addWidget(queue_);
     queueSplitter_->addWidget(console_);
-    bottomSplitter_->addWidget(queueSplitter_);
-    bottomSplitter_->setCollapsible(1, false);
-    layout->addWidget(bottomSplitter_, 1);
-    setCentralWidget(central);
 
     status_ = new TStatusBarController(statusBar(), this);
     status_->Panels().Progress = [this] {
         return std::pair<qint64, qint64>{ftp_->BytesTransferred, ftp_->ResumePos};
     };
+    statusLog_ = new TStatusLogView(*console_, *status_, this);
     tray_ = new TTrayController(this, this);
-    // The meter's estimate goes into the application title, and the tray icon's tip follows it.
+    // The meter's estimate is the application title: the task bar (the window title) and the
+    // tray icon's tip follow it.
     connect(&status_->Panels(), &TStatusBar::TitleChanged, this, [this](const QString& title) {
         ApplicationTitle = title;
         tray_->SetToolTip(title);
+        ShowWindowTitle();
     });
 
+    paneHost_ = std::make_unique<TPaneSession>([this]() -> TSessionControl& { return *connection_; }, *statusLog_,
+                                               scripts_, *console_);
+    remoteSource_ = std::make_unique<TFtpRemoteSource>(*ftp_);
+    paneDialogs_ = std::make_unique<TQtPaneDialogs>(this);
+    paneOptions_ = std::make_unique<TPaneOptions>(TPaneOptions{setup_});
+    panes_ = std::make_unique<TPanes>(*paneHost_, *remoteSource_, *prompts_, *paneDialogs_, *paneOptions_);
+    paneSplitter_->addWidget(panes_->LocalPane());
+    paneSplitter_->addWidget(panes_->RemotePane());
+
+    bottomSplitter_->addWidget(paneSplitter_);
+    bottomSplitter_->addWidget(queueSplitter_);
+    bottomSplitter_->setCollapsible(1, false);
+    layout->addWidget(bottomSplitter_, 1);
+    setCentralWidget(central);
+
+    // Columns after a splitter move: the panes refit both, the queue its own.
     connect(paneSplitter_, &QSplitter::splitterMoved, this, [this] {
         FitColumns(*LocalPane().List());
         FitColumns(*RemotePane().List());
@@ -327,158 +303,118 @@ void TfrmMain::BuildLayout()
     qApp->installEventFilter(this);
 }
 
-void TfrmMain::BuildQuickConnectBar(QWidget* parent)
+void TfrmMain::ApplyDisplaySettings()
 {
-    quickBar_ = new QWidget(parent);
-    quickBar_->setObjectName(QStringLiteral("QuickConnectBar"));
-    auto* bar = new QHBoxLayout(quickBar_);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(4);
-
-    auto* siteButton = new QToolButton(quickBar_);
-    siteButton->setObjectName(QStringLiteral("btnFTPServer"));
-    siteButton->setText(QStringLiteral("FTP Server"));
-    siteButton->setToolTip(QStringLiteral("Click for site list"));
-    bar->addWidget(siteButton);
-
-    txtFTPServer_ = new QComboBox(quickBar_);
-    txtFTPServer_->setObjectName(QStringLiteral("txtFTPServer"));
-    txtFTPServer_->setEditable(true);
-    txtFTPServer_->setInsertPolicy(QComboBox::NoInsert);
-    txtFTPServer_->setToolTip(QStringLiteral("IP:<user>:<pass>:<port>"));
-    txtFTPServer_->setMinimumWidth(200);
-    bar->addWidget(txtFTPServer_, 1);
-
-    pnlPrompts_ = new QWidget(quickBar_);
-    pnlPrompts_->setObjectName(QStringLiteral("pnlPrompts"));
-    auto* prompts = new QHBoxLayout(pnlPrompts_);
-    prompts->setContentsMargins(0, 0, 0, 0);
-    prompts->setSpacing(4);
-    txtUser_ = new QLineEdit(pnlPrompts_);
-    txtUser_->setObjectName(QStringLiteral("txtUser"));
-    txtUser_->setToolTip(QStringLiteral("Username (leave blank for anonymous)"));
-    txtUser_->setPlaceholderText(QStringLiteral("User"));
-    txtPassword_ = new QLineEdit(pnlPrompts_);
-    txtPassword_->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword_->setEchoMode(QLineEdit::Password);
-    txtPassword_->setToolTip(QStringLiteral("Password"));
-    txtPassword_->setPlaceholderText(QStringLiteral("Password"));
-    txtPort_ = new QLineEdit(pnlPrompts_);
-    txtPort_->setObjectName(QStringLiteral("txtPort"));
-    txtPort_->setToolTip(QStringLiteral("Port"));
-    txtPort_->setText(QStringLiteral("21"));
-    txtPort_->setMaximumWidth(60);
-    prompts->addWidget(txtUser_);
-    prompts->addWidget(txtPassword_);
-    prompts->addWidget(txtPort_);
-    bar->addWidget(pnlPrompts_);
-
-    pnlTransferMode_ = new QLabel(QStringLiteral("Auto"), quickBar_);
-    pnlTransferMode_->setObjectName(QStringLiteral("pnlTransferMode"));
-    pnlTransferMode_->setToolTip(QStringLiteral("Transfer Mode (click to change)"));
-    pnlTransferMode_->setFrameShape(QFrame::Panel);
-    pnlTransferMode_->setFrameShadow(QFrame::Raised);
-    pnlTransferMode_->setAlignment(Qt::AlignCenter);
-    pnlTransferMode_->setMinimumWidth(60);
-    pnlTransferMode_->installEventFilter(this);
-    bar->addWidget(pnlTransferMode_);
-
-    auto enter = [this] { connection_->QuickConnectEnter(); };
-    for (QWidget* field : {static_cast<QWidget*>(txtFTPServer_), static_cast<QWidget*>(txtUser_),
-                           static_cast<QWidget*>(txtPassword_), static_cast<QWidget*>(txtPort_)})
-        field->installEventFilter(new TEnterFilter(field, enter));
-    txtFTPServer_->lineEdit()->installEventFilter(new TEnterFilter(txtFTPServer_, enter));
-
-    // Only the user's own edits count as editing (setting the field from code does not).
-    connect(txtFTPServer_->lineEdit(), &QLineEdit::textEdited, this, [this] { connection_->ServerFieldEdited(); });
-    connect(txtFTPServer_, qOverload<int>(&QComboBox::activated), this, [this] { connection_->ServerFieldEdited(); });
-
-    quickBar_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(quickBar_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { frameMenu_->exec(quickBar_->mapToGlobal(pos)); });
+    ::ApplyDisplaySettings(setup_, *LocalPane().List(), *RemotePane().List(), *queue_, *console_);
+    console_->SetMaxLines(setup_.BuffSize);
+    ftp_->ProxyHost = setup_.ProxyHost;
+    ftp_->ProxyPort = setup_.ProxyPort;
+    ftp_->ProxyUser = setup_.ProxyUser;
+    ftp_->ProxyPass = setup_.ProxyPass;
+    ftp_->LogFile = setup_.LogFile;
+    ftp_->NoProxyHost = setup_.NoProxyHosts;
+    status_->Panels().Meter().ShowCps = setup_.ShowCps;
 }
+
+// =============================================================================================
+// Commands
 
 void TfrmMain::ConnectCommands()
 {
-    auto on = [this](const char* name, auto handler) {
-        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
-    };
+    const TMainActions& a = actions_;
     TConnectionControl* cc = connection_.get();
-    on("mnuConnect", [cc] { cc->btnConnectClick(); });
-    on("btnConnect", [cc] { cc->btnConnectClick(); });
-    on("mnuDisconnect", [cc] { cc->btnDisconnectClick(); });
-    on("btnDisconnect", [cc] { cc->btnDisconnectClick(); });
-    on("mnuReconnect", [cc] { cc->mnuReconnectClick(); });
-    on("mnuAbort", [cc] { cc->btnAbortClick(); });
-    on("mnuRawCommand", [cc] { cc->mnuRawCommandClick(); });
-    on("mnuHaltTransfer", [this, cc] {
-        bool checked = false;
-        cc->mnuHaltTransferClick(&checked);
-        Action(QStringLiteral("mnuHaltTransfer"))->setChecked(checked);
+    auto on = [this](QAction* action, auto handler) { connect(action, &QAction::triggered, this, handler); };
+    on(a.mnuConnect, [cc] { cc->btnConnectClick(); });
+    on(a.btnConnect, [cc] { cc->btnConnectClick(); });
+    on(a.mnuDisconnect, [cc] { cc->btnDisconnectClick(); });
+    on(a.btnDisconnect, [cc] { cc->btnDisconnectClick(); });
+    on(a.mnuReconnect, [cc] { cc->mnuReconnectClick(); });
+    on(a.mnuAbort, [cc] { cc->btnAbortClick(); });
+    on(a.mnuRawCommand, [cc] { cc->mnuRawCommandClick(); });
+    on(a.mnuHaltTransfer, [this, cc] {
+        const std::optional<bool> halt = cc->mnuHaltTransferClick();
+        actions_.mnuHaltTransfer->setChecked(halt.value_or(false));
     });
-    on("mnuExit", [this] { mnuExitClick(); });
-    on("mnuShowToolbar", [this] { mnuShowToolbarClick(); });
-    on("mnuShowPrompts", [this] { mnuShowPromptsClick(); });
-    on("mnuShowQueue", [this] { mnuShowQueueClick(); });
-    on("mnuOpenURL", [this] { mnuOpenURLClick(); });
-    on("mnuRunProgram", [this] { mnuRunProgramClick(); });
-    on("mnuContents", [this] { mnuContentsClick(); });
-    on("mnuNewSession", [this] { mnuNewSessionClick(); });
-    on("mnuClearHistory", [this] { mnuClearHistoryClick(); });
-    on("mnuCopyLog", [this] { mnuCopyLogClick(); });
-    on("mnuHide", [this] { mnuHideClick(); });
-    on("mnuAbout", [this] { ShowAboutBox(this); });
+    on(a.mnuExit, [this] { mnuExitClick(); });
+    on(a.mnuShowToolbar, [this] { mnuShowToolbarClick(); });
+    on(a.mnuShowPrompts, [this] { mnuShowPromptsClick(); });
+    on(a.mnuShowQueue, [this] { mnuShowQueueClick(); });
+    on(a.mnuOpenURL, [this] { mnuOpenURLClick(); });
+    on(a.mnuRunProgram, [this] { mnuRunProgramClick(); });
+    on(a.mnuContents, [this] { mnuContentsClick(); });
+    on(a.mnuNewSession, [this] { mnuNewSessionClick(); });
+    on(a.mnuClearHistory, [this] { mnuClearHistoryClick(); });
+    on(a.mnuCopyLog, [this] { mnuCopyLogClick(); });
+    on(a.mnuHide, [this] { mnuHideClick(); });
+    on(a.mnuAbout, [this] { ShowAboutBox(this); });
+    connect(bar_, &TQuickConnectBar::enterPressed, this, [cc] { cc->QuickConnectEnter(); });
+    connect(bar_, &TQuickConnectBar::serverFieldEdited, this, [cc] { cc->ServerFieldEdited(); });
 
-    auto* completion = new QActionGroup(this);
-    for (const char* name : {"mnuCompleteIdle", "mnuCompleteDisconnect", "mnuCompleteHangup", "mnuCompleteQuit"})
-        completion->addAction(Action(QString::fromLatin1(name)));
-    completion->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    // The check marks are the user's view of the choice the end of a batch applies.
-    for (int i = 0; i < 4; ++i) {
-        QAction* entry = completion->actions().at(i);
-        connect(entry, &QAction::triggered, this, [this, i](bool checked) {
-            if (checked)
-                completionChoice_.Choose(static_cast<TCompletionAction>(i));
-            else
-                completionChoice_.Reset(-1, true);
-        });
-    }
+    // The menu entries of Connect, Disconnect and Re-connect follow the toolbar buttons at once,
+    // so their shortcuts (Ctrl+D) work before the menu was ever opened.
+    connect(a.btnConnect, &QAction::changed, this, [this] { actions_.mnuConnect->setEnabled(actions_.btnConnect->isEnabled()); });
+    connect(a.btnDisconnect, &QAction::changed, this, [this] {
+        const bool on = actions_.btnDisconnect->isEnabled();
+        actions_.mnuDisconnect->setEnabled(on);
+        actions_.mnuReconnect->setEnabled(on);
+    });
 
+    ConnectCompletionChoice();
     ConnectPaneCommands();
 
     connect(serverMenu_, &QMenu::aboutToShow, this, &TfrmMain::ServerMenuOpened);
     connect(viewMenu_, &QMenu::aboutToShow, this, &TfrmMain::ViewMenuOpened);
     connect(optionsMenu_, &QMenu::aboutToShow, this, &TfrmMain::OptionsMenuOpened);
-    toolbar_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(toolbar_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { frameMenu_->exec(toolbar_->mapToGlobal(pos)); });
+    for (QWidget* bar : {static_cast<QWidget*>(toolbar_), static_cast<QWidget*>(bar_)}) {
+        bar->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(bar, &QWidget::customContextMenuRequested, this,
+                [this, bar](const QPoint& pos) { frameMenu_->exec(bar->mapToGlobal(pos)); });
+    }
+}
+
+void TfrmMain::ConnectCompletionChoice()
+{
+    // Four mutually exclusive check marks. The group may be all unchecked (a new connection
+    // without an XferOption), so it is not exclusive in Qt's sense; clicking the chosen entry
+    // again keeps it chosen.
+    auto* completion = new QActionGroup(this);
+    completion->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (int i = 0; i < 4; ++i) {
+        QAction* entry = actions_.CompletionEntry(i);
+        completion->addAction(entry);
+        connect(entry, &QAction::triggered, this, [this, entry, i] {
+            entry->setChecked(true);
+            completionChoice_.Choose(static_cast<TCompletionAction>(i));
+        });
+    }
 }
 
 void TfrmMain::EnableBuiltCommands()
 {
-    for (const char* name :
-         {"mnuConnect", "mnuExit", "mnuNewSession", "mnuAbort", "btnAbort", "mnuAntiIdle", "mnuOpenURL",
-          "mnuRunProgram", "mnuClearHistory", "mnuShowQueue", "mnuShowToolbar", "mnuShowPrompts",
-          "mnuSiteResumes", "mnuCompleteIdle", "mnuCompleteDisconnect", "mnuCompleteHangup",
-          "mnuCompleteQuit", "mnuCopyLog", "mnuContents", "mnuRawCommand", "mnuAbout", "mnuHide",
+    const TMainActions& a = actions_;
+    for (QAction* action :
+         {a.mnuConnect, a.mnuExit, a.mnuNewSession, a.mnuAbort, a.btnAbort, a.mnuAntiIdle, a.mnuOpenURL,
+          a.mnuRunProgram, a.mnuClearHistory, a.mnuShowQueue, a.mnuShowToolbar, a.mnuShowPrompts,
+          a.mnuSiteResumes, a.mnuCompleteIdle, a.mnuCompleteDisconnect, a.mnuCompleteHangup, a.mnuCompleteQuit,
+          a.mnuCopyLog, a.mnuContents, a.mnuRawCommand, a.mnuAbout, a.mnuHide,
           // the panes' commands
-          "mnuChangeDir", "mnuRefresh", "mnuFilterFiles", "mnuFilterDirs", "mnuShowLinks", "mnuResolveLinks",
-          "mnuSelectAll", "mnuInvertSelection", "mnuGroupSelect", "mnuFindFile", "mnuLargeIcons",
-          "mnuSmallIcons", "mnuList", "mnuDetails", "mnuByName", "mnuByExtension", "mnuBySize", "mnuByDate",
-          "mnuAutoArrange", "mnuLineUp", "mnuFlushCache"})
-        Action(QString::fromLatin1(name))->setEnabled(true);
+          a.mnuChangeDir, a.mnuRefresh, a.mnuFilterFiles, a.mnuFilterDirs, a.mnuShowLinks, a.mnuResolveLinks,
+          a.mnuSelectAll, a.mnuInvertSelection, a.mnuGroupSelect, a.mnuFindFile, a.mnuLargeIcons, a.mnuSmallIcons,
+          a.mnuList, a.mnuDetails, a.mnuByName, a.mnuByExtension, a.mnuBySize, a.mnuByDate, a.mnuAutoArrange,
+          a.mnuLineUp, a.mnuFlushCache})
+        action->setEnabled(true);
     // These need a listed remote directory and an idle session.
-    PaneCommandsForState(false);
+    for (QAction* action : {a.mnuViewRawDir, a.mnuSave, a.mnuPrint})
+        action->setEnabled(false);
 }
 
 void TfrmMain::ConnectPaneCommands()
 {
     TPanes* p = panes_.get();
-    auto on = [this](const char* name, auto handler) {
-        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
-    };
-    on("mnuChangeDir", [p] { p->ChangeDirectory(); });
-    on("mnuRefresh", [this, p] {
+    const TMainActions& a = actions_;
+    auto on = [this](QAction* action, auto handler) { connect(action, &QAction::triggered, this, handler); };
+    on(a.mnuChangeDir, [p] { p->ChangeDirectory(); });
+    on(a.mnuRefresh, [this, p] {
         // From any other control than the panes, Refresh means the local pane.
         QWidget* focus = QApplication::focusWidget();
         const bool inPanes = focus && (LocalPane().isAncestorOf(focus) || RemotePane().isAncestorOf(focus));
@@ -486,57 +422,42 @@ void TfrmMain::ConnectPaneCommands()
             p->SetRemoteActive(false);
         p->Refresh();
     });
-    on("mnuFilterFiles", [p] { p->FilterFiles(); });
-    on("mnuFilterDirs", [this, p] {
+    on(a.mnuFilterFiles, [p] { p->FilterFiles(); });
+    on(a.mnuFilterDirs, [this, p] {
         p->ToggleFilterDirectories();
-        Action(QStringLiteral("mnuFilterDirs"))->setChecked(paneOptions_.FilterDirectories);
+        actions_.mnuFilterDirs->setChecked(paneOptions_->FilterDirectories);
     });
-    on("mnuShowLinks", [this, p] {
+    on(a.mnuShowLinks, [this, p] {
         p->ToggleShowLinks();
-        Action(QStringLiteral("mnuShowLinks"))->setChecked(paneOptions_.ShowLinks);
+        actions_.mnuShowLinks->setChecked(setup_.ShowLinks);
     });
-    on("mnuResolveLinks", [this, p] {
+    on(a.mnuResolveLinks, [this, p] {
         p->ToggleResolveLinks();
-        Action(QStringLiteral("mnuResolveLinks"))->setChecked(paneOptions_.ResolveFile);
+        actions_.mnuResolveLinks->setChecked(setup_.ResolveFile);
     });
-    on("mnuSelectAll", [p] { p->SelectAll(); });
-    on("mnuInvertSelection", [p] { p->InvertSelection(); });
-    on("mnuGroupSelect", [p] { p->GroupSelect(); });
-    on("mnuFindFile", [p] { p->FindFile(); });
-    on("mnuFindNext", [p] { p->FindNext(); });
-    connect(p, &TPanes::findNextEnabledChanged, Action(QStringLiteral("mnuFindNext")), &QAction::setEnabled);
-    const char* styles[] = {"mnuLargeIcons", "mnuSmallIcons", "mnuList", "mnuDetails"};
+    on(a.mnuSelectAll, [p] { p->SelectAll(); });
+    on(a.mnuInvertSelection, [p] { p->InvertSelection(); });
+    on(a.mnuGroupSelect, [p] { p->GroupSelect(); });
+    on(a.mnuFindFile, [p] { p->FindFile(); });
+    on(a.mnuFindNext, [p] { p->FindNext(); });
+    connect(p, &TPanes::findNextEnabledChanged, a.mnuFindNext, &QAction::setEnabled);
+    connect(p, &TPanes::remoteDirectoryCommandsEnabled, this, [this](bool on) {
+        for (QAction* action : {actions_.mnuViewRawDir, actions_.mnuSave, actions_.mnuPrint})
+            action->setEnabled(on);
+    });
+    QAction* const styles[] = {a.mnuLargeIcons, a.mnuSmallIcons, a.mnuList, a.mnuDetails};
     for (int style = 0; style < 4; ++style)
         on(styles[style], [p, style] { p->SetViewStyle(style); });
-    on("mnuByName", [p] { p->ArrangeBy(0); });
-    on("mnuBySize", [p] { p->ArrangeBy(1); });
-    on("mnuByDate", [p] { p->ArrangeBy(2); });
-    on("mnuByExtension", [p] { p->ArrangeByExtension(); });
-    on("mnuAutoArrange", [p] { p->ToggleAutoArrange(); });
-    on("mnuLineUp", [p] { p->LineUpIcons(); });
-    on("mnuViewRawDir", [p] { p->ViewRawDirectory(); });
-    on("mnuSave", [p] { p->SaveRemoteDirectory(); });
-    on("mnuPrint", [p] { p->PrintRemoteDirectory(); });
-    on("mnuFlushCache", [p] { p->FlushCache(); });
-}
-
-void TfrmMain::LoadPaneOptions()
-{
-    const TSettings& g = setup_;
-    TPaneOptions& o = paneOptions_;
-    o.AutoSort = g.AutoSort;
-    o.AlphaSort = g.AlphaSort;
-    o.LocalAutoSize = g.LocalAutoSize;
-    o.RemoteAutoSize = g.RemoteAutoSize;
-    o.AutoRefresh = g.AutoRefresh;
-    o.DoubleClick = g.DoubleClick;
-    o.Path = g.Path;
-}
-
-void TfrmMain::PaneCommandsForState(bool ready)
-{
-    for (const char* name : {"mnuViewRawDir", "mnuSave", "mnuPrint"})
-        Action(QString::fromLatin1(name))->setEnabled(ready);
+    on(a.mnuByName, [p] { p->ArrangeBy(0); });
+    on(a.mnuBySize, [p] { p->ArrangeBy(1); });
+    on(a.mnuByDate, [p] { p->ArrangeBy(2); });
+    on(a.mnuByExtension, [p] { p->ArrangeByExtension(); });
+    on(a.mnuAutoArrange, [p] { p->ToggleAutoArrange(); });
+    on(a.mnuLineUp, [p] { p->LineUpIcons(); });
+    on(a.mnuViewRawDir, [p] { p->ViewRawDirectory(); });
+    on(a.mnuSave, [p] { p->SaveRemoteDirectory(); });
+    on(a.mnuPrint, [p] { p->PrintRemoteDirectory(); });
+    on(a.mnuFlushCache, [p] { p->FlushCache(); });
 }
 
 void TfrmMain::ViewMenuOpened()
@@ -544,9 +465,32 @@ void TfrmMain::ViewMenuOpened()
     const int style = int((panes_->RemoteActive() ? RemotePane() : static_cast<TPaneWidget&>(LocalPane()))
                               .View()
                               .ViewStyle());
-    const char* styles[] = {"mnuLargeIcons", "mnuSmallIcons", "mnuList", "mnuDetails"};
+    QAction* const styles[] = {actions_.mnuLargeIcons, actions_.mnuSmallIcons, actions_.mnuList, actions_.mnuDetails};
     for (int i = 0; i < 4; ++i)
-        Action(QString::fromLatin1(styles[i]))->setChecked(i == style);
+        styles[i]->setChecked(i == style);
+}
+
+void TfrmMain::ServerMenuOpened()
+{
+    const bool connectOn = actions_.btnConnect->isEnabled();
+    const bool disconnectOn = actions_.btnDisconnect->isEnabled();
+    actions_.mnuConnect->setEnabled(connectOn);
+    actions_.mnuDisconnect->setEnabled(disconnectOn);
+    actions_.mnuReconnect->setEnabled(disconnectOn);
+}
+
+void TfrmMain::OptionsMenuOpened()
+{
+    const TSessionState s = connection_->State;
+    actions_.mnuHaltTransfer->setEnabled(IsTransferring(s));
+    actions_.mnuSiteResumes->setEnabled(s != ssNotConnected && s != ssConnecting);
+}
+
+// ---- Accessors --------------------------------------------------------------------------------
+
+TTransferControl& TfrmMain::Transfers()
+{
+    return *transfers_;
 }
 
 TLocalPane& TfrmMain::LocalPane()
@@ -569,20 +513,16 @@ QString TfrmMain::CurrentRemoteDir() const
     return panes_->CurrentRemoteDir();
 }
 
-void TfrmMain::ServerMenuOpened()
-{
-    const bool connectOn = Action(QStringLiteral("btnConnect"))->isEnabled();
-    const bool disconnectOn = Action(QStringLiteral("btnDisconnect"))->isEnabled();
-    Action(QStringLiteral("mnuConnect"))->setEnabled(connectOn);
-    Action(QStringLiteral("mnuDisconnect"))->setEnabled(disconnectOn);
-    Action(QStringLiteral("mnuReconnect"))->setEnabled(disconnectOn);
-}
+QComboBox* TfrmMain::ServerField() const { return bar_->ServerField(); }
+QLineEdit* TfrmMain::UserField() const { return bar_->UserField(); }
+QLineEdit* TfrmMain::PasswordField() const { return bar_->PasswordField(); }
+QLineEdit* TfrmMain::PortField() const { return bar_->PortField(); }
+QLabel* TfrmMain::TransferModePanel() const { return bar_->TransferModePanel(); }
+QWidget* TfrmMain::PromptPanel() const { return bar_->PromptPanel(); }
 
-void TfrmMain::OptionsMenuOpened()
+int TfrmMain::LocalPaneWidth() const
 {
-    const TSessionState s = connection_->State;
-    Action(QStringLiteral("mnuHaltTransfer"))->setEnabled(IsTransferring(s));
-    Action(QStringLiteral("mnuSiteResumes"))->setEnabled(s != ssNotConnected && s != ssConnecting);
+    return panes_->LocalPane()->width();
 }
 
 // ---- Window state ----------------------------------------------------------------------------
@@ -593,19 +533,14 @@ void TfrmMain::LoadWindowSettings()
     setGeometry(kDesignedLeft, kDesignedTop, kDesignedWidth, kDesignedHeight);
 
     queue_->setVisible(w.QueueVisible);
-    paneSplitter_->setSizes({std::max(1, kDesignedWidth - w.RemoteSize), w.RemoteSize});
-    queueSplitter_->setSizes({w.QueueSize, std::max(1, kDesignedWidth - w.QueueSize)});
-    bottomSplitter_->setSizes({std::max(1, kDesignedHeight - w.ServerSize), w.ServerSize});
-
+    queueWidth_ = w.QueueSize;
     toolbar_->setVisible(w.ShowToolbar);
-    Action(QStringLiteral("mnuShowToolbar"))->setChecked(w.ShowToolbar);
-    pnlPrompts_->setVisible(w.ShowInfoPanel);
-    Action(QStringLiteral("mnuShowPrompts"))->setChecked(w.ShowInfoPanel);
-    paneOptions_.ResolveFile = w.ResolveFile;
-    paneOptions_.ShowLinks = w.ShowLinks;
-    Action(QStringLiteral("mnuResolveLinks"))->setChecked(w.ResolveFile);
-    Action(QStringLiteral("mnuShowLinks"))->setChecked(w.ShowLinks);
-    Action(QStringLiteral("mnuShowQueue"))->setChecked(w.ShowQueue);
+    actions_.mnuShowToolbar->setChecked(w.ShowToolbar);
+    bar_->PromptPanel()->setVisible(w.ShowInfoPanel);
+    actions_.mnuShowPrompts->setChecked(w.ShowInfoPanel);
+    actions_.mnuResolveLinks->setChecked(w.ResolveFile);
+    actions_.mnuShowLinks->setChecked(w.ShowLinks);
+    actions_.mnuShowQueue->setChecked(w.ShowQueue);
 
     auto applyStyle = [](TCorvListView* list, int value) {
         if (value >= 0 && value <= 3)
@@ -619,6 +554,49 @@ void TfrmMain::LoadWindowSettings()
         setGeometry(QRect(w.Left, w.Top, w.Width, w.Height));
     if (restore.maximize)
         setWindowState(windowState() | Qt::WindowMaximized);
+    // The splitters take their saved pixel sizes once the window has its real size (when shown).
+}
+
+namespace {
+
+// Gives the second part of a two-part splitter `second` pixels (as far as it fits) and the first
+// part the rest, measured on the splitter as it stands: pixel sizes, not weights.
+void SetSecondPart(QSplitter* splitter, int second)
+{
+    const bool horizontal = splitter->orientation() == Qt::Horizontal;
+    const int total = (horizontal ? splitter->width() : splitter->height()) - splitter->handleWidth();
+    if (total <= 1)
+        return;
+    second = std::clamp(second, 1, total - 1);
+    splitter->setSizes({total - second, second});
+}
+
+void SetFirstPart(QSplitter* splitter, int first)
+{
+    const int total = splitter->width() - splitter->handleWidth();
+    if (total <= 1)
+        return;
+    first = std::clamp(first, 1, total - 1);
+    splitter->setSizes({first, total - first});
+}
+
+} // namespace
+
+void TfrmMain::ApplySavedSplitters()
+{
+    // Saved sizes are pixels of the window as it was; they are applied to the window as it is,
+    // after the layout gave every splitter its real size, so that saving again gives them back.
+    if (QLayout* layout = centralWidget()->layout())
+        layout->activate();
+    const int half = width() / 2;
+    const int remote = FirstRun ? half : setup_.RemoteSize;
+    SetSecondPart(paneSplitter_, remote);
+    SetSecondPart(bottomSplitter_, setup_.ServerSize);
+    if (FirstRun)
+        queueWidth_ = half;
+    if (!queue_->isHidden())
+        SetFirstPart(queueSplitter_, queueWidth_);
+    splittersApplied_ = true;
 }
 
 void TfrmMain::SaveWindowState()
@@ -636,38 +614,58 @@ void TfrmMain::SaveWindowState()
     state.Left = geometry().left();
     state.Width = geometry().width();
     state.Height = geometry().height();
-    state.RemoteSize = paneSplitter_->sizes().value(1);
-    state.ServerSize = bottomSplitter_->sizes().value(1);
-    state.QueueSize = queueSplitter_->sizes().value(0);
+    if (splittersApplied_) {
+        state.RemoteSize = paneSplitter_->sizes().value(1);
+        state.ServerSize = bottomSplitter_->sizes().value(1);
+        // A hidden queue has no width: the one it had (or was given at start) is kept.
+        state.QueueSize = queue_->isHidden() ? queueWidth_ : queueSplitter_->sizes().value(0);
+    } else {
+        // Never shown: the sizes are still the ones read at start.
+        state.RemoteSize = setup_.RemoteSize;
+        state.ServerSize = setup_.ServerSize;
+        state.QueueSize = queueWidth_;
+    }
     state.RemoteIcon = int(RemotePane().List()->ViewStyle());
     state.LocalIcon = int(LocalPane().List()->ViewStyle());
-    state.ShowLinks = paneOptions_.ShowLinks;
-    state.ShowQueue = Action(QStringLiteral("mnuShowQueue"))->isChecked();
-    state.ShowToolbar = Action(QStringLiteral("mnuShowToolbar"))->isChecked();
-    state.ShowInfoPanel = Action(QStringLiteral("mnuShowPrompts"))->isChecked();
+    state.ShowLinks = setup_.ShowLinks;
+    state.ShowQueue = actions_.mnuShowQueue->isChecked();
+    state.ShowToolbar = actions_.mnuShowToolbar->isChecked();
+    state.ShowInfoPanel = actions_.mnuShowPrompts->isChecked();
     state.QueueVisible = !queue_->isHidden();
-    state.ResolveFile = paneOptions_.ResolveFile;
+    state.ResolveFile = setup_.ResolveFile;
     ::SaveWindowState(*settings_, state);
 }
 
 void TfrmMain::LoadLoginHistory()
 {
-    loginHistory_ = ReadLoginHistory(*settings_);
-    LoginHistoryChanged();
+    bar_->LoginHistory() = ReadLoginHistory(*settings_);
+    bar_->LoginHistoryChanged();
 }
 
 void TfrmMain::SaveLoginHistory()
 {
-    WriteLoginHistory(*settings_, loginHistory_);
+    WriteLoginHistory(*settings_, bar_->LoginHistory());
 }
 
-void TfrmMain::LoginHistoryChanged()
+// ---- Titles ----------------------------------------------------------------------------------
+
+void TfrmMain::SetTitles(const QString& windowCaption, const QString& applicationTitle)
 {
-    const QString text = txtFTPServer_->currentText();
-    QSignalBlocker block(txtFTPServer_);
-    txtFTPServer_->clear();
-    txtFTPServer_->addItems(loginHistory_);
-    txtFTPServer_->setEditText(text);
+    caption_ = windowCaption;
+    ApplicationTitle = applicationTitle;
+    tray_->SetToolTip(applicationTitle);
+    ShowWindowTitle();
+}
+
+void TfrmMain::ShowWindowTitle()
+{
+    // The task bar shows the window title here, so the title carries the application title (the
+    // session's title, the transfer meter's estimate) in front of the caption, unless the caption
+    // already says it.
+    if (ApplicationTitle.isEmpty() || caption_.contains(ApplicationTitle))
+        setWindowTitle(caption_);
+    else
+        setWindowTitle(ApplicationTitle + QStringLiteral(" - ") + caption_);
 }
 
 // ---- Resize, show, keys, wheel ---------------------------------------------------------------
@@ -675,6 +673,10 @@ void TfrmMain::LoginHistoryChanged()
 void TfrmMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    if (reapplySplitters_ && isVisible() && event->oldSize().isValid() && event->size() != event->oldSize()) {
+        reapplySplitters_ = false;
+        ApplySavedSplitters();
+    }
     if (connection_->State == ssStarting && !firstResizeDone_)
         FirstResize();
     if (!IsTransferring(connection_->State))
@@ -685,7 +687,7 @@ void TfrmMain::FirstResize()
 {
     firstResizeDone_ = true;
     if (!ftp_->Description.isEmpty())
-        LogLine(ftp_->Description, lkInfo);
+        statusLog_->LogLine(ftp_->Description, lkInfo);
     if (FirstRun) {
         const int half = width() / 2;
         queueSplitter_->setSizes({half, std::max(1, width() - half)});
@@ -703,7 +705,13 @@ void TfrmMain::FirstResize()
 void TfrmMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    txtFTPServer_->setFocus();
+    if (!splittersApplied_) {
+        ApplySavedSplitters();
+        // A window manager may maximize only after the window was first shown: the sizes are
+        // applied again to the maximized window, once.
+        reapplySplitters_ = isMaximized() || (windowState() & Qt::WindowMaximized);
+    }
+    bar_->ServerField()->setFocus();
 }
 
 void TfrmMain::changeEvent(QEvent* event)
@@ -716,10 +724,6 @@ void TfrmMain::changeEvent(QEvent* event)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == pnlTransferMode_ && event->type() == QEvent::MouseButtonRelease) {
-        pnlTransferModeClick();
-        return true;
-    }
     if (event->type() == QEvent::Wheel && watched->isWidgetType()
         && static_cast<QWidget*>(watched)->window() == this)
         return WheelToFocusedList(static_cast<QWheelEvent*>(event));
@@ -750,7 +754,7 @@ bool TfrmMain::CloseQuery()
                                     QStringLiteral("There is a transfer in progress.  Are you sure you want to exit?"),
                                     QString(), TMessageButtons::YesNo) == prYes;
     }
-    if (setup_.ConfirmQueue && QueueCount() > 0) {
+    if (setup_.ConfirmQueue && transfers_->QueueCount() > 0) {
         return prompts_->MessageBox(TMessageKind::Confirmation,
                                     QStringLiteral("There are still files in the transfer queue.  Are you sure you want to exit?"),
                                     QString(), TMessageButtons::YesNo) == prYes;
@@ -776,12 +780,15 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     }
     CloseSequence();
     event->accept();
+    // Qt ends the program when the last *visible* window closes; a window hidden in the tray is
+    // not visible, so the end is asked for here, for every way of closing.
+    emit sessionEnded();
 }
 
 void TfrmMain::CloseSequence()
 {
     closed_ = true;
-    ApplicationTitle = QStringLiteral("Closing Corvane...");
+    ApplicationTitle = corvane::ClosingTitle();
     connection_->IdleTimer().stop();
     connection_->ReconnectTimer().stop();
     if (connection_->State > ssConnecting && connection_->State != ssStarting)
@@ -830,16 +837,11 @@ void TfrmMain::ProcessCommandLine(const QStringList& arguments)
     if (first.contains(QLatin1Char('=')) || first.startsWith(QLatin1Char('+'))
         || (first.size() >= 3 && first[1] == QLatin1Char(':') && first[2] == QLatin1Char('\\')))
         return; // keyword arguments, scripts and upload lists belong to the automation
-    txtFTPServer_->setEditText(txtFTPServer_->currentText() + args.join(QLatin1Char(' ')));
-    TQuickConnectFields fields = QuickConnectFields();
-    if (fields.password.isEmpty()) {
-        // "&New Session" hands a password over in the environment, never on the command line.
-        const QByteArray handed = qgetenv("CORVANE_SESSION_PASSWORD");
-        if (!handed.isEmpty()) {
-            qunsetenv("CORVANE_SESSION_PASSWORD");
-            connection_->HandedPassword = QString::fromUtf8(handed);
-        }
-    }
+    TQuickConnectFields fields = bar_->Fields();
+    fields.server += args.join(QLatin1Char(' '));
+    bar_->SetFields(fields);
+    // "&New Session" hands a password over a pipe on standard input, never on the command line.
+    connection_->HandedPassword = TakeHandedPassword();
     connection_->StartConnection();
 }
 
@@ -860,13 +862,14 @@ void TfrmMain::OfferUnfinishedBatch()
         if (answer == prNo)
             return;
         settings_->EraseSection(QStringLiteral("Queue"));
-        if (answer != prYes)
+        // A session started while the question was open (the clipboard, a command) goes first.
+        if (answer != prYes || connection_->State != ssNotConnected)
             return;
         // Loading the queue file is the queue's work; this window only connects to the site.
         connection_->PendingAction = paRunQueue;
-        TQuickConnectFields fields = QuickConnectFields();
+        TQuickConnectFields fields = bar_->Fields();
         fields.server = site;
-        SetQuickConnectFields(fields);
+        bar_->SetFields(fields);
         connection_->StartConnection();
     } catch (const TIniError& e) {
         prompts_->ShowError(e.Message());
@@ -888,28 +891,22 @@ void TfrmMain::mnuExitClick()
 
 void TfrmMain::mnuShowToolbarClick()
 {
-    toolbar_->setVisible(Action(QStringLiteral("mnuShowToolbar"))->isChecked());
+    toolbar_->setVisible(actions_.mnuShowToolbar->isChecked());
 }
 
 void TfrmMain::mnuShowPromptsClick()
 {
-    pnlPrompts_->setVisible(Action(QStringLiteral("mnuShowPrompts"))->isChecked());
+    bar_->PromptPanel()->setVisible(actions_.mnuShowPrompts->isChecked());
 }
 
 void TfrmMain::mnuShowQueueClick()
 {
-    queue_->setVisible(Action(QStringLiteral("mnuShowQueue"))->isChecked());
-}
-
-void TfrmMain::pnlTransferModeClick()
-{
-    const QString text = pnlTransferMode_->text();
-    if (text == QLatin1String("Auto"))
-        pnlTransferMode_->setText(QStringLiteral("ASCII"));
-    else if (text == QLatin1String("ASCII"))
-        pnlTransferMode_->setText(QStringLiteral("Binary"));
-    else
-        pnlTransferMode_->setText(QStringLiteral("Auto"));
+    const bool show = actions_.mnuShowQueue->isChecked();
+    if (!show && !queue_->isHidden())
+        queueWidth_ = queueSplitter_->sizes().value(0);
+    queue_->setVisible(show);
+    if (show && splittersApplied_)
+        SetFirstPart(queueSplitter_, queueWidth_);
 }
 
 void TfrmMain::mnuOpenURLClick()
@@ -919,25 +916,12 @@ void TfrmMain::mnuOpenURLClick()
         QDesktopServices::openUrl(QUrl::fromUserInput(url));
 }
 
-namespace {
-
-bool RunProgram(TPrompts& prompts, const QString& program, const QStringList& arguments, const QString& shownName)
-{
-    if (QProcess::startDetached(program, arguments))
-        return true;
-    prompts.ShowError(QStringLiteral("Could not execute the program \"") + shownName
-                      + QStringLiteral("\"  Check to make sure the file path is correct, and that all libraries are available."));
-    return false;
-}
-
-} // namespace
-
 void TfrmMain::mnuRunProgramClick()
 {
     const QString program = QFileDialog::getOpenFileName(this, QStringLiteral("Run Program"), CurrentLocalDir(),
                                                          QStringLiteral("Executable files (*)"));
-    if (!program.isEmpty())
-        RunProgram(*prompts_, program, {}, program);
+    if (!program.isEmpty() && !QProcess::startDetached(program, {}))
+        prompts_->ShowError(corvane::CouldNotExecuteMessage(program));
 }
 
 QString TfrmMain::ManualIndexPath()
@@ -957,33 +941,19 @@ void TfrmMain::mnuContentsClick()
 {
     const QString index = ManualIndexPath();
     if (index.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(index)))
-        prompts_->ShowError(QStringLiteral("Could not execute the program \"") + QStringLiteral("index.html")
-                            + QStringLiteral("\"  Check to make sure the file path is correct, and that all libraries are available."));
+        prompts_->ShowError(corvane::CouldNotExecuteMessage(QStringLiteral("index.html")));
 }
 
 void TfrmMain::mnuNewSessionClick()
 {
-    const TQuickConnectFields fields = QuickConnectFields();
-    QString argument;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!connection_->CurrentSiteName.isEmpty()) {
-        argument = connection_->CurrentSiteName;
-    } else {
-        // The password would be readable by every user in the process list; it travels in the
-        // new process's environment instead, which only its owner can read.
-        TQuickConnectFields shown = fields;
-        if (!shown.password.isEmpty())
-            env.insert(QStringLiteral("CORVANE_SESSION_PASSWORD"), shown.password);
-        shown.password.clear();
-        argument = NewSessionArgument(QString(), shown);
-    }
-    QProcess process;
-    process.setProgram(QCoreApplication::applicationFilePath());
-    process.setArguments({argument});
-    process.setProcessEnvironment(env);
-    if (!process.startDetached())
-        prompts_->ShowError(QStringLiteral("Could not execute the program \"") + QCoreApplication::applicationFilePath()
-                            + QStringLiteral("\"  Check to make sure the file path is correct, and that all libraries are available."));
+    // The argument never holds a password: a process list shows every argument to every user.
+    const TNewSessionStart start = NewSessionStart(connection_->CurrentSiteName, bar_->Fields());
+    const QString password = start.password.isEmpty() && connection_->CurrentSiteName.isEmpty()
+        ? bar_->ChosenHistoryPassword()
+        : start.password;
+    const QString program = QCoreApplication::applicationFilePath();
+    if (!StartProgram(program, {start.argument}, password))
+        prompts_->ShowError(corvane::CouldNotExecuteMessage(program));
 }
 
 void TfrmMain::mnuClearHistoryClick()
@@ -993,8 +963,8 @@ void TfrmMain::mnuClearHistoryClick()
     } catch (const TIniError& e) {
         prompts_->ShowError(e.Message());
     }
-    loginHistory_.clear();
-    LoginHistoryChanged();
+    bar_->LoginHistory().clear();
+    bar_->LoginHistoryChanged();
 }
 
 void TfrmMain::mnuCopyLogClick()
@@ -1028,282 +998,20 @@ void TfrmMain::ApplyTransferCompleteChoice()
 void TfrmMain::ClipboardChanged()
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    bool take = false;
-    connection_->ClipboardChanged(clipboard->text(), &take);
-    if (take) {
+    // Connection control asks for the text only when a session could use it, and then only for
+    // plain text: the clipboard's other formats are never fetched.
+    const bool taken = connection_->ClipboardChanged([clipboard] {
+        const QMimeData* data = clipboard->mimeData();
+        return data && data->hasText() ? clipboard->text() : QString();
+    });
+    if (taken) {
         QSignalBlocker block(clipboard);
         clipboard->clear();
     }
 }
 
 // =============================================================================================
-// TSessionHost
-
-TQuickConnectFields TfrmMain::QuickConnectFields() const
-{
-    return TQuickConnectFields{txtFTPServer_->currentText(), txtUser_->text(), txtPassword_->text(), txtPort_->text()};
-}
-
-void TfrmMain::SetQuickConnectFields(const TQuickConnectFields& fields)
-{
-    if (txtFTPServer_->currentText() != fields.server)
-        txtFTPServer_->setEditText(fields.server);
-    txtUser_->setText(fields.user);
-    txtPassword_->setText(fields.password);
-    txtPort_->setText(fields.port);
-}
-
-void TfrmMain::SetConnectEnabled(bool on)
-{
-    Action(QStringLiteral("btnConnect"))->setEnabled(on);
-}
-
-bool TfrmMain::ConnectEnabled() const
-{
-    return Action(QStringLiteral("btnConnect"))->isEnabled();
-}
-
-void TfrmMain::SetDisconnectEnabled(bool on)
-{
-    Action(QStringLiteral("btnDisconnect"))->setEnabled(on);
-}
-
-int TfrmMain::CurrentTransferMode() const
-{
-    const QString text = pnlTransferMode_->text();
-    if (text == QLatin1String("ASCII"))
-        return 0;
-    if (text == QLatin1String("Binary"))
-        return 1;
-    return 2;
-}
-
-void TfrmMain::SetTransferModeDisplay(int mode)
-{
-    pnlTransferMode_->setText(mode == 0 ? QStringLiteral("ASCII") : mode == 1 ? QStringLiteral("Binary")
-                                                                              : QStringLiteral("Auto"));
-}
-
-void TfrmMain::LogLine(const QString& text, TLogKind kind)
-{
-    console_->AddLine(text, LogKindColour(kind));
-}
-
-void TfrmMain::ClearLog()
-{
-    console_->Clear();
-}
-
-void TfrmMain::ShowStatus(int code, const TStatusContext& ctx)
-{
-    status_->ShowStatus(code, ctx);
-}
-
-void TfrmMain::SetStatusPanel(int panel, const QString& text)
-{
-    status_->SetPanelText(panel, text);
-}
-
-void TfrmMain::SetCaption(const QString& windowCaption, const QString& applicationTitle)
-{
-    setWindowTitle(windowCaption);
-    ApplicationTitle = applicationTitle;
-}
-
-void TfrmMain::ShowBusyLook(bool)
-{
-    panes_->SetBusy();
-    PaneCommandsForState(false);
-}
-
-void TfrmMain::ShowReadyLook()
-{
-    panes_->SetReady();
-    PaneCommandsForState(true);
-}
-
-void TfrmMain::ShowDisconnectedLook()
-{
-    panes_->ResetToDisconnected();
-    PaneCommandsForState(false);
-}
-
-void TfrmMain::FocusLocalPane()
-{
-    LocalPane().View().setFocus();
-}
-
-void TfrmMain::RefreshRemoteListing()
-{
-    panes_->Remote().RefreshRemoteListing();
-}
-
-void TfrmMain::RemoteListingLine(const QString& line)
-{
-    panes_->Remote().AddRemoteListingLine(line);
-}
-
-bool TfrmMain::RemotePaneEmpty() const
-{
-    return panes_->RemotePane()->View().RowCount() == 0;
-}
-
-void TfrmMain::AddRemotePathToBox(const QString& dir)
-{
-    panes_->Remote().AddRemotePathToBox(dir);
-}
-
-void TfrmMain::ClearListingCache()
-{
-    panes_->Remote().FlushListingCache();
-}
-
-void TfrmMain::ClearLinkFollow()
-{
-    panes_->Remote().ClearLinkReturnStack();
-}
-
-void TfrmMain::DirectoryChangedBookkeeping()
-{
-    panes_->Remote().DirectoryChangedBookkeeping();
-}
-
-void TfrmMain::ApplySiteFilters(const QString& localFilter, const QString& remoteFilter)
-{
-    panes_->Local().SetFilterMask(localFilter);
-    panes_->Remote().SetFilterMask(remoteFilter);
-}
-
-void TfrmMain::ShowLocalDirectory(const QString& dir)
-{
-    panes_->Local().SetCurrentLocalDir(dir);
-    panes_->Local().ReadLocalDirectory();
-}
-
-int TfrmMain::QueueCount() const
-{
-    return queue_->RowCount();
-}
-
-void TfrmMain::AppendUrlDownload(const QString& remotePath)
-{
-    // A download entry: the file's name, size unknown, into the current local directory.
-    const qsizetype last = std::max(remotePath.lastIndexOf(QLatin1Char('/')), remotePath.lastIndexOf(QLatin1Char('\\')));
-    TListRow row;
-    row.Caption = remotePath;
-    row.ImageIndex = 3;
-    row.SubItems << QString() << CurrentLocalDir() + remotePath.mid(last + 1);
-    queue_->Model().AddRow(row);
-}
-
-bool TfrmMain::MeterShown() const
-{
-    return status_->MeterShown();
-}
-
-void TfrmMain::StopTransferMeter()
-{
-    status_->StopTransferMeter(LocalPaneWidth());
-}
-
-int TfrmMain::LocalPaneWidth() const
-{
-    return panes_->LocalPane()->width();
-}
-
-void TfrmMain::SetFileProgressPercent(int percent)
-{
-    // Each file starts its meter afresh; the percent itself is the meter's to work out.
-    if (percent == 0)
-        status_->Panels().ResetTransferMeter();
-}
-
-void TfrmMain::ExpectedFileSize(const QString& text)
-{
-    status_->Panels().Meter().SizeAnnounced(text);
-}
-
-void TfrmMain::StartMeterTimer()
-{
-    status_->StartMeterTimer();
-}
-
-bool TfrmMain::AntiIdleChecked() const
-{
-    return Action(QStringLiteral("mnuAntiIdle"))->isChecked();
-}
-
-void TfrmMain::SetAntiIdleChecked(bool on)
-{
-    Action(QStringLiteral("mnuAntiIdle"))->setChecked(on);
-}
-
-void TfrmMain::SetSiteResumesChecked(bool on)
-{
-    Action(QStringLiteral("mnuSiteResumes"))->setChecked(on);
-}
-
-void TfrmMain::ResetCompletionAction(bool clearOnly)
-{
-    const char* names[] = {"mnuCompleteIdle", "mnuCompleteDisconnect", "mnuCompleteHangup", "mnuCompleteQuit"};
-    completionChoice_.Reset(setup_.XferOption, clearOnly);
-    const std::optional<TCompletionAction> choice = completionChoice_.Choice();
-    for (int i = 0; i < 4; ++i)
-        Action(QString::fromLatin1(names[i]))->setChecked(choice && int(*choice) == i);
-}
-
-std::optional<TSessionSite> TfrmMain::ReadSite(const QString& name)
-{
-    if (!sites_->SiteExists(name))
-        return std::nullopt;
-    const TSiteRecord r = sites_->ReadSite(name);
-    return TSessionSite{r.IP, r.Port, r.User, r.Pass, r.Account, r.LocalDir, r.RemoteDir,
-                        r.LocalFilter, r.RemoteFilter, r.Retry, r.Timeout, r.Options};
-}
-
-void TfrmMain::SaveSiteLogin(const QString& name, const QString& user, const QString& pass)
-{
-    try {
-        sites_->Ini().WriteString(name, QStringLiteral("User"), user);
-        sites_->Ini().WriteString(name, QStringLiteral("Pass"), ScramblePassword(pass));
-    } catch (const TIniError& e) {
-        prompts_->ShowError(e.Message());
-    }
-}
-
-void TfrmMain::RecordLogin(const QString& siteName)
-{
-    statistics_->LoggedIn(siteName, QDateTime::currentDateTime());
-}
-
-bool TfrmMain::ConfirmSaveChangedLogin()
-{
-    return prompts_->MessageBox(
-               TMessageKind::Confirmation,
-               QStringLiteral("The username or password for this site does not match the site database.  Do you want to save the changes ?"),
-               QString(), TMessageButtons::YesNo)
-        == prYes;
-}
-
-bool TfrmMain::AskPassword(QString& user, QString& pass)
-{
-    return prompts_->EnterPassword(user, pass);
-}
-
-std::optional<QString> TfrmMain::AskRawCommand()
-{
-    QString command;
-    if (!prompts_->InputBox(QStringLiteral("Raw Command"), QStringLiteral("Enter Raw Command"), command))
-        return std::nullopt;
-    return command;
-}
-
-bool TfrmMain::AskHaltTransfer()
-{
-    return prompts_->MessageBox(TMessageKind::Information, QStringLiteral("Stop transfer after current file has finished ?"),
-                                QString(), TMessageButtons::YesNo)
-        == prYes;
-}
+// The desktop's side of a session
 
 void TfrmMain::ShowServerMessage(const QString& caption, const QStringList& lines)
 {

@@ -1,26 +1,27 @@
 #pragma once
-// TfrmMain: the client's main window. It is a composition: connection control, the two panes, the
-// queue list, the session-log console and the status bar are objects of their own; the window lays
-// them out, owns the menus and the toolbar, and forwards commands to the object that handles them.
-// The handler names of the window's commands (btnConnectClick, mnuExitClick, ...) are its entry
-// points.
+// TfrmMain: the client's main window. It composes the concerns and lays out their widgets; it is
+// not a switchboard. Each concern gets the narrow interfaces it needs when the window is made
+// (see ConnectionParts.h for who implements which), and the FTP component's events go straight
+// to the concerns that handle them. The window itself keeps its own commands (exit, hide, the
+// toolbar and prompt toggles, open URL, run program, new session, help), the layout and the
+// window state, startup and shutdown, and the desktop's side of a session (titles, server
+// messages, sounds).
+#include "client/common/ScriptControl.h"
 #include "client/dialogs/ServerMessageWindow.h"
 #include "client/panes/PaneHost.h"
 #include "client/session/ConnectionControl.h"
-#include "client/session/SessionHost.h"
+#include "client/session/MainActions.h"
 #include "client/session/Settings.h"
 #include "client/session/StatisticsUpdates.h"
 #include "client/session/TransferComplete.h"
 #include "controls/WheelNotches.h"
 #include "platform/Prompts.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 #include <memory>
 
-class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -35,11 +36,15 @@ class TIniFile;
 class TSiteDatabase;
 class TLocalPane;
 class TPanes;
+class TQueueStandIn;
+class TQuickConnectBar;
 class TRemotePane;
+class TSessionSites;
 class TStatusBarController;
+class TStatusLogView;
 class TTrayController;
 
-class TfrmMain : public QMainWindow, public corvane::session::TSessionHost {
+class TfrmMain : public QMainWindow, public corvane::session::TSessionDesktop {
     Q_OBJECT
 public:
     // `prompts` answers every modal question (the window owns it); null means Qt dialogs.
@@ -50,27 +55,32 @@ public:
     corvane::session::TConnectionControl& Connection() { return *connection_; }
     TFtp& Ftp() { return *ftp_; }
     TStatusBarController& Status() { return *status_; }
+    TStatusLogView& StatusLog() { return *statusLog_; }
     TTrayController& Tray() { return *tray_; }
     TTransferCompleteChoice& CompletionChoice() { return completionChoice_; }
+    TTransferControl& Transfers();
     TPrompts& Prompts() { return *prompts_; }
     TIniFile& SettingsFile() { return *settings_; }
-    // The settings as loaded at start (general, display and window keys).
+    // The one settings object, as loaded at start (general, display and window keys).
     TSettings& Setup() { return setup_; }
     TPanes& Panes() { return *panes_; }
     TLocalPane& LocalPane();
     TRemotePane& RemotePane();
     TCorvListView& Queue() { return *queue_; }
     TcXConsole& Console() { return *console_; }
+    TQuickConnectBar& Bar() { return *bar_; }
 
-    // A command of the menus by its object name ("mnuConnect", ...) or a toolbar button ("btnConnect").
-    QAction* Action(const QString& name) const { return actions_.value(name); }
-    QComboBox* ServerField() const { return txtFTPServer_; }
-    QLineEdit* UserField() const { return txtUser_; }
-    QLineEdit* PasswordField() const { return txtPassword_; }
-    QLineEdit* PortField() const { return txtPort_; }
-    QLabel* TransferModePanel() const { return pnlTransferMode_; }
+    // Every command of the menus and the toolbar.
+    const TMainActions& Actions() const { return actions_; }
+    // A command by its name ("mnuConnect", "btnConnect"), for the automation and the tests.
+    QAction* Action(const QString& name) const { return actions_.ByName(name); }
+    QComboBox* ServerField() const;
+    QLineEdit* UserField() const;
+    QLineEdit* PasswordField() const;
+    QLineEdit* PortField() const;
+    QLabel* TransferModePanel() const;
     QToolBar* Toolbar() const { return toolbar_; }
-    QWidget* PromptPanel() const { return pnlPrompts_; }
+    QWidget* PromptPanel() const;
     QSplitter* PaneSplitter() const { return paneSplitter_; }
     QSplitter* BottomSplitter() const { return bottomSplitter_; }
     QSplitter* QueueSplitter() const { return queueSplitter_; }
@@ -78,6 +88,7 @@ public:
     // The directories the panes show (each with a trailing "/").
     QString CurrentLocalDir() const;
     QString CurrentRemoteDir() const;
+    // What the task bar and the tray show: the session title, the transfer meter's estimate.
     QString ApplicationTitle;
     bool FirstRun = false;
 
@@ -98,7 +109,6 @@ public:
     void mnuShowToolbarClick();
     void mnuShowPromptsClick();
     void mnuShowQueueClick();
-    void pnlTransferModeClick();
     void mnuOpenURLClick();
     void mnuRunProgramClick();
     void mnuContentsClick();
@@ -116,67 +126,23 @@ public:
     TDialUpFactory DialUpFactory;
     // Statistics the transfer engine adds to after each file.
     TStatisticsUpdates& Statistics() { return *statistics_; }
+    // How a program start is done ("&New Session"); tests replace it.
+    std::function<bool(const QString& program, const QStringList& arguments, const QString& password)> StartProgram;
 
     // The manual's index page, found next to the program or in the source tree.
     static QString ManualIndexPath();
 
-    // ---- TSessionHost ----
-    corvane::session::TQuickConnectFields QuickConnectFields() const override;
-    void SetQuickConnectFields(const corvane::session::TQuickConnectFields& fields) override;
-    QStringList& LoginHistory() override { return loginHistory_; }
-    void LoginHistoryChanged() override;
-    void SetConnectEnabled(bool on) override;
-    bool ConnectEnabled() const override;
-    void SetDisconnectEnabled(bool on) override;
-    int CurrentTransferMode() const override;
-    void SetTransferModeDisplay(int mode) override;
-    void LogLine(const QString& text, TLogKind kind) override;
-    void ClearLog() override;
-    void ShowStatus(int code, const corvane::session::TStatusContext& ctx) override;
-    void SetStatusPanel(int panel, const QString& text) override;
-    void SetCaption(const QString& windowCaption, const QString& applicationTitle) override;
-    void ShowBusyLook(bool transferring) override;
-    void ShowReadyLook() override;
-    void ShowDisconnectedLook() override;
-    void FocusLocalPane() override;
-    void RefreshRemoteListing() override;
-    // The remote pane takes the directory from the session's InitialDirectory itself.
-    void SetCurrentRemoteDir(const QString&) override {}
-    bool RemotePaneEmpty() const override;
-    void RemoteListingLine(const QString& line) override;
-    void AddRemotePathToBox(const QString& dir) override;
-    void ClearListingCache() override;
-    void ClearLinkFollow() override;
-    void DirectoryChangedBookkeeping() override;
-    void ApplySiteFilters(const QString& localFilter, const QString& remoteFilter) override;
-    void ShowLocalDirectory(const QString& dir) override;
-    int QueueCount() const override;
-    void AppendUrlDownload(const QString& remotePath) override;
-    void BeginBatch() override {}
-    void ChangeToUploadTarget() override {}
-    bool MeterShown() const override;
-    void StopTransferMeter() override;
-    void StartMeterTimer() override;
-    void SetFileProgressPercent(int percent) override;
-    void ExpectedFileSize(const QString& text) override;
-    bool AntiIdleChecked() const override;
-    void SetAntiIdleChecked(bool on) override;
-    void SetSiteResumesChecked(bool on) override;
-    void ResetCompletionAction(bool clearOnly) override;
-    bool ScriptRunning() const override { return false; }
-    void ContinueScript() override {}
-    void StopScript() override {}
-    std::optional<corvane::session::TSessionSite> ReadSite(const QString& name) override;
-    void SaveSiteLogin(const QString& name, const QString& user, const QString& pass) override;
-    void RecordLogin(const QString& siteName) override;
-    bool ConfirmSaveChangedLogin() override;
-    bool AskPassword(QString& user, QString& pass) override;
-    std::optional<QString> AskRawCommand() override;
-    bool AskHaltTransfer() override;
+    // ---- TSessionDesktop ----
+    void SetTitles(const QString& windowCaption, const QString& applicationTitle) override;
     void ShowServerMessage(const QString& caption, const QStringList& lines) override;
     void PlayEventSound(int kind, const QString& file) override;
     bool FindAndConfirmRedialWindow() override { return false; }
     bool DialUpActive() override { return ::DialUpActive(DialUpFactory); }
+
+signals:
+    // The close sequence ran: the program ends. Emitted whether the window was shown or hidden in
+    // the tray, so the process never outlives its window.
+    void sessionEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -186,23 +152,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ComposeConcerns();
+    void WireEngineEvents();
     void BuildLayout();
-    void BuildQuickConnectBar(QWidget* parent);
     void BuildMenus();
     void BuildToolbar();
-    QAction* AddAction(QMenu* menu, const char* name, const QString& text,
+    QAction* AddAction(QMenu* menu, QAction*& member, const char* name, const QString& text,
                        const QKeySequence& key = QKeySequence(), bool checkable = false);
     void ConnectCommands();
+    void ConnectCompletionChoice();
     void EnableBuiltCommands();
     void ServerMenuOpened();
     void OptionsMenuOpened();
     void ViewMenuOpened();
     void ConnectPaneCommands();
-    void LoadPaneOptions();
-    void PaneCommandsForState(bool ready);
+    void ShowWindowTitle();
 
     void LoadWindowSettings();
-    void LoadConnectionOptions();
+    void ApplySavedSplitters();
+    void ApplyDisplaySettings();
     void LoadLoginHistory();
     void SaveLoginHistory();
     void SaveWindowState();
@@ -213,32 +181,31 @@ private:
     int LocalPaneWidth() const;
 
     std::unique_ptr<TPrompts> prompts_;
+    TMainActions actions_;
     std::unique_ptr<TIniFile> settings_;
     std::unique_ptr<TSiteDatabase> sites_;
     std::unique_ptr<TIniFile> stats_;
+    TSettings setup_;
     TFtp* ftp_ = nullptr;
-    std::unique_ptr<corvane::session::TConnectionControl> connection_;
-    TStatusBarController* status_ = nullptr;
-    TTrayController* tray_ = nullptr;
     std::unique_ptr<TStatisticsUpdates> statistics_;
     TTransferCompleteChoice completionChoice_;
-    // The panes and what they are given: the window's side of them, the session as their listing
-    // source, their dialogs and their options. Declared before panes_, which uses them.
+    TNoScripts scripts_;
+
+    // The concerns, in the order they are composed (each may use those above it).
+    TQuickConnectBar* bar_ = nullptr;
+    TStatusBarController* status_ = nullptr;
+    TStatusLogView* statusLog_ = nullptr;
+    TTrayController* tray_ = nullptr;
+    std::unique_ptr<TSessionSites> sessionSites_;
     std::unique_ptr<TPaneHost> paneHost_;
     std::unique_ptr<TRemoteSource> remoteSource_;
     std::unique_ptr<TPaneDialogs> paneDialogs_;
-    TPaneOptions paneOptions_;
+    std::unique_ptr<TPaneOptions> paneOptions_;
     std::unique_ptr<TPanes> panes_;
+    std::unique_ptr<TQueueStandIn> transfers_;
+    std::unique_ptr<corvane::session::TConnectionControl> connection_;
 
-    QHash<QString, QAction*> actions_;
     QToolBar* toolbar_ = nullptr;
-    QWidget* quickBar_ = nullptr;
-    QWidget* pnlPrompts_ = nullptr;
-    QComboBox* txtFTPServer_ = nullptr;
-    QLineEdit* txtUser_ = nullptr;
-    QLineEdit* txtPassword_ = nullptr;
-    QLineEdit* txtPort_ = nullptr;
-    QLabel* pnlTransferMode_ = nullptr;
     TCorvListView* queue_ = nullptr;
     TcXConsole* console_ = nullptr;
     QSplitter* paneSplitter_ = nullptr;
@@ -250,9 +217,13 @@ private:
     QMenu* frameMenu_ = nullptr;
     QPointer<TfrmMessageWindow> messageWindow_;
 
-    TSettings setup_;
     TWheelNotches wheelNotches_;
-    QStringList loginHistory_;
+    // The window caption as the session sets it; the title shown also carries ApplicationTitle.
+    QString caption_;
+    // The queue's width while it is hidden (a hidden queue has no width of its own to save).
+    int queueWidth_ = 0;
+    bool splittersApplied_ = false;
+    bool reapplySplitters_ = false;
     bool closed_ = false;
     bool skipQuery_ = false;
     bool firstResizeDone_ = false;

@@ -129,4 +129,43 @@ bool AddLoginHistory(QStringList& history, const QString& bareHost, const QStrin
     return true;
 }
 
+namespace {
+
+// Entries are "host", "host:port", "host:user:password" or "host:user:password:port"; the
+// password is everything between the second colon and the last one of the four-part form.
+struct TEntryParts {
+    qsizetype passwordStart = -1;
+    qsizetype passwordEnd = -1;
+};
+
+TEntryParts PasswordSpan(const QString& entry)
+{
+    const qsizetype first = entry.indexOf(QLatin1Char(':'));
+    const qsizetype second = first < 0 ? -1 : entry.indexOf(QLatin1Char(':'), first + 1);
+    if (second < 0)
+        return {};
+    const qsizetype last = entry.lastIndexOf(QLatin1Char(':'));
+    // Three colons or more: the last part is the port (a password may itself hold colons).
+    const qsizetype end = entry.count(QLatin1Char(':')) >= 3 ? last : entry.size();
+    return {second + 1, end};
+}
+
+} // namespace
+
+QString HistoryEntryShown(const QString& entry)
+{
+    const TEntryParts span = PasswordSpan(entry);
+    if (span.passwordStart < 0)
+        return entry;
+    return entry.left(span.passwordStart) + entry.mid(span.passwordEnd);
+}
+
+QString HistoryEntryPassword(const QString& entry)
+{
+    const TEntryParts span = PasswordSpan(entry);
+    if (span.passwordStart < 0)
+        return {};
+    return entry.mid(span.passwordStart, span.passwordEnd - span.passwordStart);
+}
+
 } // namespace corvane::session

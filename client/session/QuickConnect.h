@@ -52,4 +52,10 @@ bool AddLoginHistory(QStringList& history, const QString& bareHost, const QStrin
 
 constexpr int MaxLoginHistory = 15;
 
+// A history entry as the server field's list shows it: the password left out but its place kept
+// ("host:user::port", "host:user:"), so that choosing it splits into the same host, user and port.
+QString HistoryEntryShown(const QString& entry);
+// The password part of a history entry; empty when it has none.
+QString HistoryEntryPassword(const QString& entry);
+
 } // namespace corvane::session

@@ -1,7 +1,7 @@
 #pragma once
 // The texts the session shows: connection status codes, the idle counter, the error table of the
 // FTP engine and the transfer summary line. Pure functions of their inputs.
-#include "client/session/SessionTypes.h"
+#include "client/common/SessionTypes.h"
 
 #include <QString>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "client/session/Settings.h"
 #include "client/session/QuickConnect.h"
 
+#include "client/common/ProductInfo.h"
 #include "client/sites/Scramble.h"
 #include "platform/IniFile.h"
 #include "platform/Prompts.h"
@@ -16,139 +17,152 @@ constexpr auto Gen = TSettingLoader::General;
 constexpr auto Dis = TSettingLoader::Display;
 constexpr auto Win = TSettingLoader::Window;
 
-constexpr TSettingDef S(const char* key, QString G::*field, TSettingLoader loader, const char* def = "")
+// The defaults are TSettings' member initializers: the one place that states them.
+const TSettings Defaults{};
+
+constexpr TSettingDef S(const char* key, QString G::*field, TSettingLoader loader)
 {
-    return {key, TSettingType::String, loader, field, def, 0, TSettingDefault::Fixed, false, loader != Win};
+    return {key, TSettingType::String, loader, field, "", 0, TSettingDefault::Fixed, false, loader != Win};
 }
-constexpr TSettingDef I(const char* key, int G::*field, TSettingLoader loader, int def,
+constexpr TSettingDef I(const char* key, int G::*field, TSettingLoader loader,
                         TSettingDefault kind = TSettingDefault::Fixed)
 {
-    return {key, TSettingType::Integer, loader, field, "", def, kind, false, loader != Win};
+    return {key, TSettingType::Integer, loader, field, "", 0, kind, false, loader != Win};
 }
-constexpr TSettingDef B(const char* key, bool G::*field, TSettingLoader loader, bool def)
+constexpr TSettingDef B(const char* key, bool G::*field, TSettingLoader loader)
 {
-    return {key, TSettingType::Boolean, loader, field, "", def ? 1 : 0, TSettingDefault::Fixed, false, loader != Win};
+    return {key, TSettingType::Boolean, loader, field, "", 0, TSettingDefault::Fixed, false, loader != Win};
 }
 
 // The [Setup] keys of corvane.ini.
 const std::array SetupKeys{
-    S("Editor", &G::Editor, Gen, "notepad.exe"),
+    S("Editor", &G::Editor, Gen),
     S("Path", &G::Path, Gen),
-    S("Email", &G::Email, Gen, "guest@example.com"),
-    I("Delay", &G::Delay, Gen, 30),
-    I("Retry", &G::Retry, Gen, 10),
-    I("RetryDelay", &G::RetryDelay, Gen, 0),
+    S("Email", &G::Email, Gen),
+    I("Delay", &G::Delay, Gen),
+    I("Retry", &G::Retry, Gen),
+    I("RetryDelay", &G::RetryDelay, Gen),
     S("Viewer", &G::Viewer, Gen),
-    B("DefaultViewer", &G::DefaultViewer, Gen, true),
-    I("XferOption", &G::XferOption, Gen, 0),
-    B("FreeSpace", &G::FreeSpace, Gen, true),
-    B("ShowHidden", &G::ShowHidden, Gen, false),
-    B("AutoSave", &G::AutoSave, Gen, true),
-    B("UsePasv", &G::UsePasv, Gen, true),
-    B("ConfirmDel", &G::ConfirmDel, Gen, true),
-    B("ConfirmMove", &G::ConfirmMove, Gen, true),
-    B("ExitWarn", &G::ExitWarn, Gen, true),
-    B("ConfirmQueue", &G::ConfirmQueue, Gen, true),
-    I("IdleTime", &G::IdleTime, Gen, 45),
-    B("Antiidle", &G::Antiidle, Gen, true),
-    I("ResumeMode", &G::ResumeMode, Gen, 0),
-    I("UploadMode", &G::UploadMode, Gen, 0),
-    B("PreserveDate", &G::PreserveDate, Gen, false),
-    B("ReceiveRefresh", &G::ReceiveRefresh, Gen, true),
-    B("AutoRefresh", &G::AutoRefresh, Gen, true),
-    B("RestoreState", &G::RestoreState, Gen, true),
-    B("ShowMessages", &G::ShowMessages, Gen, true),
-    B("MessageWin", &G::MessageWin, Gen, true),
-    B("EnableProxy", &G::EnableProxy, Gen, false),
-    I("ProxyMode", &G::ProxyMode, Gen, 0),
+    B("DefaultViewer", &G::DefaultViewer, Gen),
+    I("XferOption", &G::XferOption, Gen),
+    B("FreeSpace", &G::FreeSpace, Gen),
+    B("ShowHidden", &G::ShowHidden, Gen),
+    B("AutoSave", &G::AutoSave, Gen),
+    B("UsePasv", &G::UsePasv, Gen),
+    B("ConfirmDel", &G::ConfirmDel, Gen),
+    B("ConfirmMove", &G::ConfirmMove, Gen),
+    B("ExitWarn", &G::ExitWarn, Gen),
+    B("ConfirmQueue", &G::ConfirmQueue, Gen),
+    I("IdleTime", &G::IdleTime, Gen),
+    B("Antiidle", &G::Antiidle, Gen),
+    I("ResumeMode", &G::ResumeMode, Gen),
+    I("UploadMode", &G::UploadMode, Gen),
+    B("PreserveDate", &G::PreserveDate, Gen),
+    B("ReceiveRefresh", &G::ReceiveRefresh, Gen),
+    B("AutoRefresh", &G::AutoRefresh, Gen),
+    B("RestoreState", &G::RestoreState, Gen),
+    B("ShowMessages", &G::ShowMessages, Gen),
+    B("MessageWin", &G::MessageWin, Gen),
+    B("EnableProxy", &G::EnableProxy, Gen),
+    I("ProxyMode", &G::ProxyMode, Gen),
     S("ProxyHost", &G::ProxyHost, Dis),
-    I("ProxyPort", &G::ProxyPort, Dis, 21),
+    I("ProxyPort", &G::ProxyPort, Dis),
     S("ProxyUser", &G::ProxyUser, Dis),
     TSettingDef{"ProxyPass", TSettingType::String, Dis, &G::ProxyPass, "", 0, TSettingDefault::Fixed, true, true},
     S("DDEService", &G::DDEService, Gen),
     S("DDETopic", &G::DDETopic, Gen),
     S("DDECommand", &G::DDECommand, Gen),
-    B("DDEPrompt", &G::DDEPrompt, Gen, false),
-    B("DDEFilter", &G::DDEFilter, Gen, false),
-    B("DDEShow", &G::DDEShow, Gen, true),
-    B("Hide", &G::Hide, Gen, false),
-    B("ShowSiteManager", &G::ShowSiteManager, Gen, false),
-    I("AutoSort", &G::AutoSort, Gen, 0),
-    B("AlphaSort", &G::AlphaSort, Gen, false),
-    B("LocalAutoSize", &G::LocalAutoSize, Gen, true),
-    B("RemoteAutoSize", &G::RemoteAutoSize, Gen, true),
-    I("DoubleClick", &G::DoubleClick, Gen, 0),
-    I("ForceLowerCase", &G::ForceLowerCase, Gen, 0),
-    B("SkipNull", &G::SkipNull, Gen, false),
-    B("SkipDir", &G::SkipDir, Gen, false),
-    B("ShowCps", &G::ShowCps, Gen, false),
-    I("ConnectSound", &G::ConnectSound, Gen, 0),
-    I("TransferSound", &G::TransferSound, Gen, 0),
+    B("DDEPrompt", &G::DDEPrompt, Gen),
+    B("DDEFilter", &G::DDEFilter, Gen),
+    B("DDEShow", &G::DDEShow, Gen),
+    B("Hide", &G::Hide, Gen),
+    B("ShowSiteManager", &G::ShowSiteManager, Gen),
+    I("AutoSort", &G::AutoSort, Gen),
+    B("AlphaSort", &G::AlphaSort, Gen),
+    B("LocalAutoSize", &G::LocalAutoSize, Gen),
+    B("RemoteAutoSize", &G::RemoteAutoSize, Gen),
+    I("DoubleClick", &G::DoubleClick, Gen),
+    I("ForceLowerCase", &G::ForceLowerCase, Gen),
+    B("SkipNull", &G::SkipNull, Gen),
+    B("SkipDir", &G::SkipDir, Gen),
+    B("ShowCps", &G::ShowCps, Gen),
+    I("ConnectSound", &G::ConnectSound, Gen),
+    I("TransferSound", &G::TransferSound, Gen),
     S("ConnectWav", &G::ConnectWav, Gen),
     S("TransferWav", &G::TransferWav, Gen),
-    B("Log", &G::Log, Gen, false),
+    B("Log", &G::Log, Gen),
     S("LogFile", &G::LogFile, Dis),
     // Set only by editing the file: the preferences dialog leaves it alone.
-    TSettingDef{"BuffSize", TSettingType::Integer, Dis, &G::BuffSize, "", 200, TSettingDefault::Fixed, false, false},
-    B("HideHeader", &G::HideHeader, Dis, false),
-    B("SelectLine", &G::SelectLine, Dis, false),
-    S("FontName", &G::FontName, Dis, "MS Sans Serif"),
-    I("FontSize", &G::FontSize, Dis, 8),
+    TSettingDef{"BuffSize", TSettingType::Integer, Dis, &G::BuffSize, "", 0, TSettingDefault::Fixed, false, false},
+    B("HideHeader", &G::HideHeader, Dis),
+    B("SelectLine", &G::SelectLine, Dis),
+    S("FontName", &G::FontName, Dis),
+    I("FontSize", &G::FontSize, Dis),
     // Written by the preferences dialog with the value of MessageWin; read by nothing.
     TSettingDef{"ShowDirMessage", TSettingType::Boolean, TSettingLoader::None, {}, "", 1, TSettingDefault::Fixed, false, true},
-    B("QueueVisible", &G::QueueVisible, Win, true),
-    B("ShowQueue", &G::ShowQueue, Win, true),
-    B("ShowToolbar", &G::ShowToolbar, Win, true),
-    B("ShowInfoPanel", &G::ShowInfoPanel, Win, true),
-    B("ShowLinks", &G::ShowLinks, Win, true),
-    B("ResolveFile", &G::ResolveFile, Win, false),
-    I("RemoteIcon", &G::RemoteIcon, Win, 3),
-    I("LocalIcon", &G::LocalIcon, Win, 3),
-    I("RemoteSize", &G::RemoteSize, Win, 0, TSettingDefault::HalfWindowWidth),
-    I("QueueSize", &G::QueueSize, Win, 0, TSettingDefault::HalfWindowWidth),
-    I("ServerSize", &G::ServerSize, Win, 80),
-    I("WindowState", &G::WindowState, Win, 3),
-    I("Top", &G::Top, Win, 0, TSettingDefault::DesignedTop),
-    I("Left", &G::Left, Win, 0, TSettingDefault::DesignedLeft),
-    I("Width", &G::Width, Win, 0, TSettingDefault::DesignedWidth),
-    I("Height", &G::Height, Win, 0, TSettingDefault::DesignedHeight),
+    B("QueueVisible", &G::QueueVisible, Win),
+    B("ShowQueue", &G::ShowQueue, Win),
+    B("ShowToolbar", &G::ShowToolbar, Win),
+    B("ShowInfoPanel", &G::ShowInfoPanel, Win),
+    B("ShowLinks", &G::ShowLinks, Win),
+    B("ResolveFile", &G::ResolveFile, Win),
+    I("RemoteIcon", &G::RemoteIcon, Win),
+    I("LocalIcon", &G::LocalIcon, Win),
+    I("RemoteSize", &G::RemoteSize, Win, TSettingDefault::HalfWindowWidth),
+    I("QueueSize", &G::QueueSize, Win, TSettingDefault::HalfWindowWidth),
+    I("ServerSize", &G::ServerSize, Win),
+    I("WindowState", &G::WindowState, Win),
+    I("Top", &G::Top, Win, TSettingDefault::DesignedTop),
+    I("Left", &G::Left, Win, TSettingDefault::DesignedLeft),
+    I("Width", &G::Width, Win, TSettingDefault::DesignedWidth),
+    I("Height", &G::Height, Win, TSettingDefault::DesignedHeight),
     // Written at close, read by nothing.
-    TSettingDef{"Version", TSettingType::String, TSettingLoader::None, {}, ProgramVersionText, 0, TSettingDefault::Fixed, false, false},
+    TSettingDef{"Version", TSettingType::String, TSettingLoader::None, {}, "", 0, TSettingDefault::Fixed, false, false},
 };
 
 int DefaultOf(const TSettingDef& def, const TWindowDesign& design)
 {
     switch (def.DefaultKind) {
-    case TSettingDefault::Fixed: return def.DefaultValue;
+    case TSettingDefault::Fixed: return Defaults.*std::get<int TSettings::*>(def.Field);
     case TSettingDefault::HalfWindowWidth: return design.Width / 2;
     case TSettingDefault::DesignedTop: return design.Top;
     case TSettingDefault::DesignedLeft: return design.Left;
     case TSettingDefault::DesignedWidth: return design.Width;
     case TSettingDefault::DesignedHeight: return design.Height;
     }
-    return def.DefaultValue;
+    return 0;
+}
+
+QString DefaultText(const TSettingDef& def)
+{
+    return Defaults.*std::get<QString TSettings::*>(def.Field);
+}
+
+bool DefaultFlag(const TSettingDef& def)
+{
+    return Defaults.*std::get<bool TSettings::*>(def.Field);
 }
 
 void SetDefault(const TSettingDef& def, TSettings& s, const TWindowDesign& design)
 {
     if (auto f = std::get_if<QString TSettings::*>(&def.Field))
-        s.**f = QString::fromLatin1(def.DefaultText);
+        s.**f = DefaultText(def);
     else if (auto f = std::get_if<int TSettings::*>(&def.Field))
         s.**f = DefaultOf(def, design);
     else if (auto f = std::get_if<bool TSettings::*>(&def.Field))
-        s.**f = def.DefaultValue != 0;
+        s.**f = DefaultFlag(def);
 }
 
 void ReadKey(const TIniSection& setup, const TSettingDef& def, TSettings& s, const TWindowDesign& design)
 {
     const QString key = QString::fromLatin1(def.Key);
     if (auto f = std::get_if<QString TSettings::*>(&def.Field)) {
-        const QString value = setup.Value(key, QString::fromLatin1(def.DefaultText));
+        const QString value = setup.Value(key, DefaultText(def));
         s.**f = def.Scrambled && !value.isEmpty() ? UnscramblePassword(value) : value;
     } else if (auto f = std::get_if<int TSettings::*>(&def.Field)) {
         s.**f = setup.Integer(key, DefaultOf(def, design));
     } else if (auto f = std::get_if<bool TSettings::*>(&def.Field)) {
-        s.**f = setup.Boolean(key, def.DefaultValue != 0);
+        s.**f = setup.Boolean(key, DefaultFlag(def));
     }
 }
 
@@ -250,7 +264,7 @@ void SaveWindowState(TIniFile& ini, const TWindowCloseState& w)
     }
     if (!w.Active)
         state = 2;
-    v.append({QStringLiteral("Version"), QString::fromLatin1(ProgramVersionText)});
+    v.append({QStringLiteral("Version"), corvane::ProductVersion()});
     v.append({QStringLiteral("WindowState"), QString::number(state)});
     v.append({QStringLiteral("RemoteSize"), QString::number(w.RemoteSize)});
     v.append({QStringLiteral("ServerSize"), QString::number(w.ServerSize)});

@@ -4,6 +4,8 @@
 // SettingsTable() is the one list of the [Setup] keys (key, type, default, loader); the loaders,
 // the preferences save and the preferences dialog all walk it. The loaders fill a TSettings that
 // the main window applies afterwards.
+#include "client/common/SettingsValues.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,60 +16,6 @@
 
 class TIniFile;
 class TPrompts;
-
-struct TSettings {
-    // General loader (G)
-    QString Editor, Path, Email;
-    int Delay = 0, Retry = 0, RetryDelay = 0;
-    QString Viewer;
-    bool DefaultViewer = false;
-    int XferOption = 0;
-    bool FreeSpace = false, ShowHidden = false, AutoSave = false, UsePasv = false;
-    bool ConfirmDel = false, ConfirmMove = false, ExitWarn = false, ConfirmQueue = false;
-    int IdleTime = 0;
-    bool Antiidle = false;
-    int ResumeMode = 0, UploadMode = 0;
-    bool PreserveDate = false, ReceiveRefresh = false, AutoRefresh = false, RestoreState = false;
-    bool ShowMessages = false, MessageWin = false, EnableProxy = false;
-    int ProxyMode = 0;
-    QString DDEService, DDETopic, DDECommand;
-    bool DDEPrompt = false, DDEFilter = false, DDEShow = false;
-    bool Hide = false, ShowSiteManager = false;
-    int AutoSort = 0;
-    bool AlphaSort = false, LocalAutoSize = false, RemoteAutoSize = false;
-    int DoubleClick = 0, ForceLowerCase = 0;
-    bool SkipNull = false, SkipDir = false, ShowCps = false;
-    int ConnectSound = 0, TransferSound = 0;
-    QString ConnectWav, TransferWav;
-    bool Log = false;
-    // Lists read by the general loader
-    QStringList Extensions;    // ASCII masks; ".txt" is read as "*.txt"
-    QStringList RenameRules;
-    QStringList SkipList;
-    bool SkipEnabled = false;
-    QStringList NoProxyHosts;
-
-    // Display loader (D)
-    QString ProxyHost;
-    int ProxyPort = 0;
-    QString ProxyUser;
-    QString ProxyPass;         // plain in memory, scrambled in the file
-    QString LogFile;
-    int BuffSize = 0;
-    bool HideHeader = false, SelectLine = false;
-    QString FontName;
-    int FontSize = 0;
-
-    // Window state (W), written at close
-    bool QueueVisible = false, ShowQueue = false, ShowToolbar = false, ShowInfoPanel = false;
-    bool ShowLinks = false, ResolveFile = false;
-    int RemoteIcon = 0, LocalIcon = 0;
-    int RemoteSize = 0, QueueSize = 0, ServerSize = 0;
-    int WindowState = 0;
-    int Top = 0, Left = 0, Width = 0, Height = 0;
-
-    bool operator==(const TSettings&) const = default;
-};
 
 enum class TSettingType : std::uint8_t { String, Integer, Boolean };
 enum class TSettingLoader : std::uint8_t {
@@ -86,8 +34,9 @@ struct TSettingDef {
     TSettingType Type;
     TSettingLoader Loader;
     TSettingField Field;          // monostate for keys that are only written
-    const char* DefaultText;      // strings
-    int DefaultValue;             // integers and Booleans (0/1)
+    // Unused by the keys the program holds: their defaults are TSettings' member initializers.
+    const char* DefaultText;
+    int DefaultValue;
     TSettingDefault DefaultKind = TSettingDefault::Fixed;
     bool Scrambled = false;       // stored with ScramblePassword
     // Written by the preferences dialog. BuffSize and the window keys are not: they keep their
@@ -152,4 +101,3 @@ bool CheckRange(TPrompts& prompts, const QString& text, int lowest, int highest)
 
 // The settings file's name in the data directory.
 inline constexpr const char* SettingsFileName = "corvane.ini";
-inline constexpr const char* ProgramVersionText = "2.50";

@@ -1,5 +1,7 @@
 #include "client/session/Splash.h"
 
+#include "client/common/ProductInfo.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
@@ -19,7 +21,7 @@ TSplashWindow::TSplashWindow()
     const QIcon appIcon = QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_DriveNetIcon)
                                                               : QApplication::windowIcon();
     icon->setPixmap(appIcon.pixmap(48, 48));
-    auto* name = new QLabel(QStringLiteral("Corvane"), this);
+    auto* name = new QLabel(corvane::ProductName(), this);
     QFont font = name->font();
     font.setPointSize(24);
     font.setBold(true);

@@ -28,6 +28,8 @@ CORVANE_PACKAGES=(
     clang libclang-rt-14-dev
     # screenshots under a virtual display
     xvfb xauth imagemagick x11-apps
+    # a notification area and real key presses for the hidden-window test
+    trayer xdotool
     # reference clients for benchmarks
     curl lftp
     # a private message bus with a NetworkManager stand-in for the dial-up tests

@@ -61,7 +61,8 @@ protected:
     TFakeSource source;
     TScriptedPrompts prompts;
     TFakeDialogs dialogs;
-    TPaneOptions options;
+    TSettings settings;
+    TPaneOptions options{settings};
     TPanes panes{host, source, prompts, dialogs, options};
 };
 
@@ -114,7 +115,7 @@ TEST_F(LocalPane, IntoAFolderAndBack)
 
 TEST_F(LocalPane, MissingDirectoryFallsBackToThePathSetting)
 {
-    options.Path = root + "docs";
+    options.Settings.Path = root + "docs";
     panes.Local().SetCurrentLocalDir(root + "gone");
     panes.Local().ReadLocalDirectory();
     EXPECT_EQ(panes.CurrentLocalDir(), root + "docs/");
@@ -271,7 +272,8 @@ TEST(PanesLifetime, TheWindowMayDestroyThePaneWidgetsFirst)
     TFakeSource source;
     TScriptedPrompts prompts;
     TFakeDialogs dialogs;
-    TPaneOptions options;
+    TSettings settings;
+    TPaneOptions options{settings};
     TPanes panes(host, source, prompts, dialogs, options);
     {
         QWidget window;

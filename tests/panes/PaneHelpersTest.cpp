@@ -2,8 +2,12 @@
 #include "client/panes/MatchMask.h"
 #include "client/panes/PaneText.h"
 #include "client/panes/PathHelpers.h"
+#include "ftp/FtpReply.h"
 #include "support/QtPrinters.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -84,8 +88,20 @@ TEST(PathHelpers, ServerNamesThatNeverBecomeLocalPaths)
         EXPECT_FALSE(IsSafeLocalName(QString::fromUtf8(bad))) << bad;
     for (const char* good : {"a", "...", "..x", "file name.txt", "-rf", "\xc3\xa9t\xc3\xa9"})
         EXPECT_TRUE(IsSafeLocalName(QString::fromUtf8(good))) << good;
-    EXPECT_FALSE(IsSafeCommandArgument("dir\r\nDELE x"));
-    EXPECT_TRUE(IsSafeCommandArgument("dir with blanks"));
+    // Names the panes send as arguments pass the engine's own check of command text.
+    EXPECT_FALSE(IsSafeCommandText("dir\r\nDELE x"));
+    EXPECT_TRUE(IsSafeCommandText("dir with blanks"));
+}
+
+TEST(PathHelpers, LocalStartDirectoryIsHomeForAnEmptyPathAndTheRootForAMissingOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The program's own folder is a build or system folder here: an empty setting means home.
+    EXPECT_EQ(LocalStartDirectory(QString()), QDir::homePath());
+    EXPECT_NE(LocalStartDirectory(QString()), QCoreApplication::applicationDirPath());
+    EXPECT_EQ(LocalStartDirectory(dir.path() + "/gone"), QDir::rootPath());
+    EXPECT_EQ(LocalStartDirectory(dir.path()), dir.path());
 }
 
 class PaneTexts : public ::testing::Test {

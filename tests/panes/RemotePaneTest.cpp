@@ -89,7 +89,8 @@ protected:
     TFakeSource source;
     TScriptedPrompts prompts;
     TFakeDialogs dialogs;
-    TPaneOptions options;
+    TSettings settings;
+    TPaneOptions options{settings};
     TPanes panes{host, source, prompts, dialogs, options};
 };
 
@@ -114,7 +115,7 @@ TEST_F(RemotePane, RowsKindsCellsAndCounts)
 
 TEST_F(RemotePane, ResolvedLinksAreFiles)
 {
-    options.ResolveFile = true;
+    options.Settings.ResolveFile = true;
     Enter("/", kHome, ssLoggingIn);
     EXPECT_EQ(View().Model().ImageIndex(RowOf("docs")), pekFile);
     EXPECT_EQ(panes.Remote().CountText(), "2 folder(s), 4 file(s) listed [*.*]");
@@ -132,8 +133,8 @@ TEST_F(RemotePane, ParentRowNoneAtRootExactlyOneDeeperNoneInABatch)
 
     // the menu toggles run the post-listing step again: still one, also when a size sort with
     // folders mixed moved ".." away from the top
-    options.AutoSort = 1;
-    options.AlphaSort = true;
+    options.Settings.AutoSort = 1;
+    options.Settings.AlphaSort = true;
     panes.ToggleShowLinks();
     panes.ToggleShowLinks();
     panes.SetRemoteActive(true);
@@ -146,13 +147,13 @@ TEST_F(RemotePane, ParentRowNoneAtRootExactlyOneDeeperNoneInABatch)
 
 TEST_F(RemotePane, LinksHiddenInABatchUnlessShowLinks)
 {
-    options.ShowLinks = false;
+    options.Settings.ShowLinks = false;
     Enter("/a", kHome, ssDownloading);
     EXPECT_EQ(RowOf("docs"), -1);
-    options.ShowLinks = true;
+    options.Settings.ShowLinks = true;
     Enter("/b", kHome, ssDownloading);
     EXPECT_NE(RowOf("docs"), -1);
-    options.ShowLinks = false;
+    options.Settings.ShowLinks = false;
     Enter("/c", kHome, ssCommand); // outside a batch links are always listed
     EXPECT_NE(RowOf("docs"), -1);
 }
@@ -304,7 +305,7 @@ TEST_F(RemotePane, NewConnectionAndDisconnectRemoveCacheFiles)
 TEST_F(RemotePane, AutoRefreshOffKeepsRowsAndOnlyGetsReady)
 {
     Enter("/", kHome, ssLoggingIn);
-    options.AutoRefresh = false;
+    options.Settings.AutoRefresh = false;
     const int lists = source.ListCalls;
     const int ready = host.ReadyCalls;
     source.Directory = "/pub";

@@ -1,7 +1,7 @@
 // The text import, the older version's site list and the first-run import.
 #include "client/sites/SiteDatabase.h"
 #include "platform/ScriptedPrompts.h"
-#include "settings/TempHome.h"
+#include "support/TempHome.h"
 #include "support/QtPrinters.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // sites.ini: groups, site records, the site-name rule.
 #include "client/sites/SiteDatabase.h"
 #include "platform/ScriptedPrompts.h"
-#include "settings/TempHome.h"
+#include "support/TempHome.h"
 #include "support/QtPrinters.h"
 
 namespace {

@@ -178,11 +178,88 @@ TEST(WindowState, ValuesAtStart)
     EXPECT_TRUE(WindowStateOnStart(3).maximize);
 }
 
-TEST(NewSession, SiteNameOrTheFourFields)
+// What "&New Session" puts on the new process's command line, and what it hands over apart.
+// A password is never part of the argument, wherever the user typed it.
+TEST(NewSession, ArgumentNeverCarriesThePassword)
 {
-    EXPECT_EQ(NewSessionArgument(QStringLiteral("My Site"), {}), QStringLiteral("My Site"));
-    EXPECT_EQ(NewSessionArgument(QString(), {QStringLiteral("h"), QStringLiteral("u"), QString(), QStringLiteral("21")}),
-              QStringLiteral("h:u::21"));
+    struct Case {
+        const char* site;
+        TQuickConnectFields fields;
+        const char* argument;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"My Site", {"ignored", "u", "p", "21"}, "My Site", ""},
+        {"", {"h", "u", "", "21"}, "h:u::21", ""},
+        {"", {"h", "u", "secret", "2121"}, "h:u::2121", "secret"},
+        {"", {"h", "", "", ""}, "h", ""},
+        // Typed into the server field and never connected: split before it is handed on.
+        {"", {"h:bob:hunter2:2121", "", "", "21"}, "h:bob::2121", "hunter2"},
+        {"", {"h:bob:hunter2", "", "", ""}, "h:bob:", "hunter2"},
+        {"", {"h/pub/x", "", "", ""}, "h|/pub/x", ""},
+        {"", {"ftp://bob:hunter2@h:2121/pub/", "", "", ""}, "h|/pub/:bob::2121", "hunter2"},
+    };
+    for (const Case& c : cases) {
+        const TNewSessionStart start = NewSessionStart(QString::fromUtf8(c.site), c.fields);
+        EXPECT_EQ(start.argument, QString::fromUtf8(c.argument)) << c.fields.server.toStdString();
+        EXPECT_EQ(start.password, QString::fromUtf8(c.password)) << c.fields.server.toStdString();
+        if (!start.password.isEmpty()) {
+            EXPECT_FALSE(start.argument.contains(start.password));
+        }
+        // The argument is read back by the new process's quick-connect bar into the same login.
+        if (!*c.site) {
+            TQuickConnectFields back{start.argument, {}, {}, {}};
+            SplitQuickConnect(back);
+            TQuickConnectFields expected = c.fields;
+            if (IsFtpAddress(expected.server)) {
+                const TFtpAddress address = ParseFtpAddress(expected.server);
+                expected = {address.host, address.user.value_or(QString()), {}, address.port.value_or(QString())};
+            } else {
+                SplitQuickConnect(expected);
+            }
+            EXPECT_EQ(back.server, expected.server) << c.argument;
+            EXPECT_EQ(back.user, expected.user) << c.argument;
+            EXPECT_TRUE(back.password.isEmpty()) << c.argument;
+        }
+    }
+}
+
+TEST(LoginHistory, EntriesAreShownWithoutTheirPassword)
+{
+    struct Case {
+        const char* entry;
+        const char* shown;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"h", "h", ""},
+        {"h:2121", "h:2121", ""},
+        {"h:bob:hunter2", "h:bob:", "hunter2"},
+        {"h:bob:hunter2:2121", "h:bob::2121", "hunter2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HistoryEntryShown(QString::fromUtf8(c.entry)), QString::fromUtf8(c.shown)) << c.entry;
+        EXPECT_EQ(HistoryEntryPassword(QString::fromUtf8(c.entry)), QString::fromUtf8(c.password)) << c.entry;
+        // Chosen from the list, the shown text splits into the entry's host, user and port.
+        TQuickConnectFields shown{QString::fromUtf8(c.shown), {}, {}, {}};
+        TQuickConnectFields full{QString::fromUtf8(c.entry), {}, {}, {}};
+        SplitQuickConnect(shown);
+        SplitQuickConnect(full);
+        EXPECT_EQ(shown.server, full.server) << c.entry;
+        EXPECT_EQ(shown.user, full.user) << c.entry;
+        EXPECT_EQ(shown.port, full.port) << c.entry;
+    }
+}
+
+// A site's Retry and Timeout as a hand-edited sites.ini may hold them.
+TEST(SiteNumbers, WholeNumbersTakenHugeOnesClampedOthersRefused)
+{
+    EXPECT_EQ(SiteNumber(QStringLiteral("5"), MaxSiteRetry), 5);
+    EXPECT_EQ(SiteNumber(QStringLiteral(" 7 "), MaxSiteRetry), 7);
+    EXPECT_EQ(SiteNumber(QStringLiteral("40000"), MaxSiteRetry), MaxSiteRetry);
+    EXPECT_EQ(SiteNumber(QStringLiteral("99999999999999999999999"), MaxSiteTimeout), MaxSiteTimeout);
+    for (const char* bad : {"", "2.5", "ten", "-3", "0x10", "5s"})
+        EXPECT_EQ(SiteNumber(QString::fromUtf8(bad), MaxSiteRetry), std::nullopt) << bad;
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // session-log line with its kind.
 #include "client/session/Main.h"
 #include "client/panes/PaneWidgets.h"
+#include "client/session/QuickConnectBar.h"
 #include "client/session/StatusBarController.h"
+#include "client/session/StatusLogView.h"
 #include "platform/ScriptedPrompts.h"
 
 #include <QTemporaryDir>
@@ -20,11 +22,10 @@ struct TLoggedLine {
 
 class TRecordingMain : public TfrmMain {
 public:
-    explicit TRecordingMain(std::unique_ptr<TPrompts> prompts) : TfrmMain(std::move(prompts)) {}
-    void LogLine(const QString& text, TLogKind kind) override
+    explicit TRecordingMain(std::unique_ptr<TPrompts> prompts) : TfrmMain(std::move(prompts))
     {
-        Logged.push_back({text, kind});
-        TfrmMain::LogLine(text, kind);
+        QObject::connect(&StatusLog(), &TStatusLogView::lineLogged, this,
+                         [this](const QString& text, int kind) { Logged.push_back({text, TLogKind(kind)}); });
     }
     bool HasLine(const QString& text) const;
     bool HasLineStartingWith(const QString& prefix, TLogKind kind) const;

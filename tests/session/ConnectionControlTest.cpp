@@ -34,7 +34,7 @@ protected:
     TFtp& Ftp() { return f.Window().Ftp(); }
     void Type(const QString& server, const QString& user = {}, const QString& pass = {}, const QString& port = {})
     {
-        W().SetQuickConnectFields({server, user, pass, port});
+        W().Bar().SetFields({server, user, pass, port});
     }
     void Connect() { W().Connection().btnConnectClick(); }
     void TearDown() override
@@ -57,8 +57,8 @@ TEST_F(Connecting, HostUserPasswordPortFillAllFour)
     EXPECT_EQ(Ftp().UserPassword, QStringLiteral("secret"));
     EXPECT_EQ(W().ServerField()->currentText(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(W().PortField()->text(), QStringLiteral("2999"));
-    EXPECT_EQ(W().LoginHistory().value(0), QStringLiteral("127.0.0.1:bob:secret:2999"));
-    EXPECT_FALSE(W().ConnectEnabled());
+    EXPECT_EQ(W().Bar().LoginHistory().value(0), QStringLiteral("127.0.0.1:bob:secret:2999"));
+    EXPECT_FALSE(W().Bar().ConnectEnabled());
 }
 
 TEST_F(Connecting, HostColon21SetsOnlyThePort)
@@ -166,11 +166,11 @@ TEST_F(StoredSite, SiteNameConnectsWithTheSitesData)
         EXPECT_EQ(Ftp().UserAccount, QStringLiteral("acct"));
         EXPECT_EQ(Ftp().InitialDirectory, QStringLiteral("/incoming"));
         EXPECT_EQ(W().TransferModePanel()->text(), QStringLiteral("Binary"));
-        EXPECT_TRUE(W().AntiIdleChecked());
+        EXPECT_TRUE(W().Bar().AntiIdleChecked());
         W().Connection().ResetToDisconnected();
         W().Connection().CurrentSiteName.clear();
     }
-    EXPECT_TRUE(W().LoginHistory().isEmpty()); // sites are not quick connections
+    EXPECT_TRUE(W().Bar().LoginHistory().isEmpty()); // sites are not quick connections
 }
 
 TEST_F(StoredSite, ChangedPasswordOffersToSaveIt)
@@ -250,7 +250,7 @@ TEST_F(Connecting, FtpAddressOfAFileQueuesItsDownload)
     EXPECT_EQ(Ftp().UserName, QStringLiteral("anonymous"));
     EXPECT_EQ(Ftp().InitialDirectory, QStringLiteral("/pub/"));
     EXPECT_EQ(W().Connection().PendingAction, paUrlDownload);
-    ASSERT_EQ(W().QueueCount(), 1);
+    ASSERT_EQ(W().Transfers().QueueCount(), 1);
     EXPECT_EQ(W().Queue().Model().Caption(0), QStringLiteral("/pub/file.zip"));
     EXPECT_EQ(W().Queue().Model().Cell(0, 2), W().CurrentLocalDir() + QStringLiteral("file.zip"));
 }
@@ -276,7 +276,7 @@ TEST_F(Connecting, EditingTheServerFieldForgetsTheLogin)
     EXPECT_TRUE(W().UserField()->text().isEmpty());
     EXPECT_TRUE(W().PasswordField()->text().isEmpty());
     EXPECT_EQ(W().PortField()->text(), QStringLiteral("21"));
-    EXPECT_TRUE(W().ConnectEnabled());
+    EXPECT_TRUE(W().Bar().ConnectEnabled());
 }
 
 // ---- After the server went away during a transfer ----------------------------------------------
@@ -286,7 +286,7 @@ protected:
     void LoseConnection()
     {
         // As a connection started with these settings would have it.
-        W().Connection().SessionRestoreState = W().Connection().Options.restoreState;
+        W().Connection().SessionRestoreState = W().Setup().RestoreState;
         W().Connection().State = ssDownloading;
         W().Connection().FTPInfo(ftpInfoNotConnected, QStringLiteral("Disconnected"));
         ASSERT_EQ(W().Connection().State, ssConnectionLost);

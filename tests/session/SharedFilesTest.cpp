@@ -4,8 +4,8 @@
 #include "client/session/Settings.h"
 #include "client/session/Statistics.h"
 #include "platform/IniFile.h"
-#include "settings/TempHome.h"
-#include "settings/UnprivilegedScope.h"
+#include "support/TempHome.h"
+#include "support/UnprivilegedScope.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>

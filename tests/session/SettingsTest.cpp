@@ -3,7 +3,7 @@
 #include "client/sites/Scramble.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedPrompts.h"
-#include "settings/TempHome.h"
+#include "support/TempHome.h"
 #include "support/QtPrinters.h"
 
 namespace {

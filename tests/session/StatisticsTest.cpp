@@ -1,7 +1,7 @@
 // stats.dat: per-site statistics.
 #include "client/session/Statistics.h"
 #include "platform/IniFile.h"
-#include "settings/TempHome.h"
+#include "support/TempHome.h"
 #include "support/QtPrinters.h"
 
 namespace {

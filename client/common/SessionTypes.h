@@ -1,6 +1,7 @@
 #pragma once
-// The session's own small types: where the main window is in a session, what the next login or
-// listing must do, and the kinds of session-log lines.
+// Types every concern of the client shares: where the main window is in a session, what the next
+// login or listing must do, and the kinds of session-log lines. They sit below the session, the
+// panes and the later concerns, so none of those includes another for them.
 #include <cstdint>
 
 // One byte; the numbers are fixed because the crash report writes them.

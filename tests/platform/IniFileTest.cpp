@@ -1,7 +1,7 @@
 // INI access rules shared by corvane.ini, sites.ini and stats.dat.
 #include "platform/IniFile.h"
-#include "settings/TempHome.h"
-#include "settings/UnprivilegedScope.h"
+#include "support/TempHome.h"
+#include "support/UnprivilegedScope.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>

@@ -101,11 +101,11 @@ TEST(MainWindow, TransferModePanelCycles)
     TRecordingMain& w = f.Open();
     QStringList seen;
     for (int i = 0; i < 3; ++i) {
-        w.pnlTransferModeClick();
+        w.Bar().pnlTransferModeClick();
         seen << w.TransferModePanel()->text();
     }
     EXPECT_EQ(seen, (QStringList{"ASCII", "Binary", "Auto"}));
-    EXPECT_EQ(w.CurrentTransferMode(), 2);
+    EXPECT_EQ(w.Bar().CurrentTransferMode(), 2);
 }
 
 TEST(MainWindow, ShowPromptsTogglesTheLoginFields)
@@ -166,7 +166,7 @@ TEST(Close, HistoryIsSavedWithoutThePasswordInTheClear)
 {
     TMainWindowFixture f;
     TRecordingMain& w = f.Open();
-    w.LoginHistory() = QStringList{QStringLiteral("127.0.0.1:bob:TopSecret99:2121"), QStringLiteral("plainhost")};
+    w.Bar().LoginHistory() = QStringList{QStringLiteral("127.0.0.1:bob:TopSecret99:2121"), QStringLiteral("plainhost")};
     f.Close();
     const QByteArray ini = f.ReadFile("corvane.ini");
     EXPECT_FALSE(ini.contains("TopSecret99")) << ini.toStdString();
@@ -192,7 +192,7 @@ TEST(CloseQuery, QueueWithEntriesAsks)
 {
     TMainWindowFixture f;
     TRecordingMain& w = f.Open();
-    w.AppendUrlDownload(QStringLiteral("/pub/a.zip"));
+    w.Transfers().AppendUrlDownload(QStringLiteral("/pub/a.zip"));
     f.Prompts().QueueAnswer(prNo);
     EXPECT_FALSE(w.CloseQuery());
     EXPECT_EQ(f.Prompts().Texts().value(0),
@@ -205,7 +205,7 @@ TEST(CloseQuery, RunningTransferAsksFirst)
 {
     TMainWindowFixture f;
     TRecordingMain& w = f.Open();
-    w.AppendUrlDownload(QStringLiteral("/pub/a.zip"));
+    w.Transfers().AppendUrlDownload(QStringLiteral("/pub/a.zip"));
     w.Connection().State = ssDownloading;
     f.Prompts().QueueAnswer(prNo);
     EXPECT_FALSE(w.CloseQuery());

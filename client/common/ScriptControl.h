@@ -1,0 +1,19 @@
+#pragma once
+// A running script as the session sees it. Until the automation is composed into the window,
+// TNoScripts stands in: no script ever runs.
+class TScriptControl {
+public:
+    virtual ~TScriptControl() = default;
+    virtual bool ScriptRunning() const = 0;
+    // The chain a script command started ended: take the next command.
+    virtual void ContinueScript() = 0;
+    // "&Abort" while a script runs stops it.
+    virtual void StopScript() = 0;
+};
+
+class TNoScripts : public TScriptControl {
+public:
+    bool ScriptRunning() const override { return false; }
+    void ContinueScript() override {}
+    void StopScript() override {}
+};
