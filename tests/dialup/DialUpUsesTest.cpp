@@ -97,7 +97,9 @@ TEST_F(DialUpUses, ScriptDialsThenTransfers)
     QStringList sessionLog;
     QQueue<QString> script({QStringLiteral("DIAL:") + kIspEntry, QStringLiteral("GET:big.bin")});
     TScriptDial dial(Tapis());
-    TFtp ftp;
+    QObject ftpOwner;
+    TFtp& ftp = *new TFtp(&ftpOwner);
+    bool connected = false;
     bool finished = false, failed = false;
     std::function<void()> continueScript = [&] {
         if (script.isEmpty()) {
@@ -117,15 +119,18 @@ TEST_F(DialUpUses, ScriptDialsThenTransfers)
         ftp.UserPassword = peer.password;
         ftp.RemoteFile = argument;
         ftp.LocalFile = local.filePath(argument);
-        ftp.OnLoggedIn = [&](TFtp*) { ftp.Download(false); };
-        ftp.OnFileReceived = [&, argument](TFtp*) {
-            sessionLog << QStringLiteral("received ") + argument;
-            continueScript();
-        };
-        ftp.OnFtpError = [&](TFtp*, int code, const QString& text) {
-            sessionLog << QStringLiteral("ftp error %1 %2").arg(code).arg(text);
-            failed = true;
-        };
+        if (!connected) {
+            connected = true;
+            QObject::connect(&ftp, &TFtp::OnLoggedIn, &ftpOwner, [&] { ftp.Download(false); });
+            QObject::connect(&ftp, &TFtp::OnFileReceived, &ftpOwner, [&, argument] {
+                sessionLog << QStringLiteral("received ") + argument;
+                continueScript();
+            });
+            QObject::connect(&ftp, &TFtp::OnFtpError, &ftpOwner, [&](TFtp*, int code, const QString& text) {
+                sessionLog << QStringLiteral("ftp error %1 %2").arg(code).arg(text);
+                failed = true;
+            });
+        }
         ftp.Connect();
     };
     dial.OnLog = [&](const QString& text, bool) { sessionLog << text; };
