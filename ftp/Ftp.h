@@ -17,6 +17,15 @@
 // deleteLater(). The engine therefore never checks whether it still exists after an event.
 // (A handler that runs a nested event loop must not delete the component from inside it either.)
 //
+// Errors: OnFtpError ends the session exactly when SessionConnected is already false as it is
+// raised: the engine has closed every connection first, and OnFtpQuit follows (or, during the
+// connection attempts, the attempt ends as usual). An error raised while SessionConnected is
+// still true (a local file that cannot be opened, written or read; a command refused for a line
+// break in its argument; a data connection that failed or ended with a reset; a server that sent
+// no final reply) belongs to the running operation alone: that operation still ends with its
+// usual event, Success false, and the session goes on. Callers tell the two apart by
+// SessionConnected, never by the code.
+//
 // Files: FtpLogin.cpp (attempts, reply reading, login), FtpDataConnection.cpp (PASV/PORT, the
 // data side of transfers), FtpOperations.cpp (the public operations), SessionLog.cpp.
 #include "ftp/FtpCodes.h"
@@ -148,6 +157,9 @@ private:
     void ControlTimedOut();
     void LoginTimedOut();
     void ControlLine(const QByteArray& line);
+    bool BoundReply(const QByteArray& line);
+    void ReplyTimedOut();
+    int SessionTimeOutMs() const;
     void SendSocksRequest(const QString& address);
     void ReadSocksReply();
     bool SendCommand(const QString& line, TReplyState nextState);
@@ -198,10 +210,10 @@ private:
     void FinalReplyMissing();
     void FinalReply426();
     void AbortReply(const QByteArray& line);
-    static bool IsTransferReplyState(TReplyState state);
     static bool IsDataOperation(TPendingOperation operation);
     void TransferRefused();
     QString ListCommand() const;
+    void CheckDataClose(TStarSocket* socket);
     void ListingLine(const QByteArray& line);
     void ListingDone();
     void OnListTypeReply(const QByteArray& line);
@@ -210,6 +222,8 @@ private:
     void OnListReply(const QByteArray& line);
     void DownloadStep();
     void LocalWriteFailure();
+    void DrainDownload();
+    void TruncateAccepted();
     void FileDone();
     void SetUpDownloadSocket(TStarSocket* socket);
     void RestRefused();
@@ -228,6 +242,9 @@ private:
     void StopUpload();
     void UploadStep(TStarSocket* socket);
     void UploadFinished();
+    void StartTransferTimer();
+    void TransferAlive();
+    void TransferStalled();
 
     // ---- Operations (FtpOperations.cpp) ----
     bool OperationCheck();
@@ -268,6 +285,10 @@ private:
     QTimer* RetryTimer = nullptr;
     QTimer* LoginTimer = nullptr;       // bounds each wait for a reply line during the login
     QTimer* FinalReplyTimer = nullptr;  // bounds the wait after a 426
+    QTimer* ReplyTimer = nullptr;       // bounds a multi-line reply from its first line
+    QTimer* TransferTimer = nullptr;    // a data operation without any sign of life for the time-out
+    int ReplyLines = 0;                 // lines of the reply being read (before its last line)
+    qint64 ReplyBytes = 0;
     QString RenameTo;
     QString SocksTargetAddress;
     int SocksTargetPort = 0;
@@ -279,9 +300,10 @@ private:
     TStarSocket::TNotifyEvent SavedOnData, SavedOnClose;
     std::function<void()> DataReady; // what starts once a passive data connection is usable
     bool LocalWriteFailed = false;
-    int AbortReplies = 0;           // replies still due after ABOR (the cut command's, ABOR's own)
+    bool AwaitingAbortSync = false; // replies up to NOOP's 200 after ABOR belong to the abort
     bool AbortingTransfer = false;  // an Abort whose completion waits for those replies
     bool DownloadStreamSet = false;
+    bool TruncatePending = false;   // an overwriting download empties the file once the server accepts
     qint64 DownloadStartPos = 0;
     quint64 Generation = 0;         // bumped by Close: drops completions posted before it
     QElapsedTimer StartTick;

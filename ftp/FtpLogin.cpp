@@ -5,12 +5,42 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
 Q_LOGGING_CATEGORY(lcFtp, "corvane.ftp", QtWarningMsg)
 
 namespace {
 constexpr int kCompletionMessage = 1028; // WM_USER+4 in the component's own numbering
 constexpr int kQuitMessage = 1026;       // WM_USER+2
+
+// A timer interval from site values, whose product need not fit a timer's int.
+int ClampedMs(qint64 ms)
+{
+    return int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max()));
+}
+
+// One reply, however many lines: beyond these it is no reply any server means to send.
+constexpr int kMaxReplyLines = 1000;
+constexpr qint64 kMaxReplyBytes = 256 * 1024;
+// How long a multi-line reply may take from its first line when the session sets no time-out.
+constexpr int kDefaultReplyMs = 60000;
+
+// The last line of a reply: three digits and a blank (or nothing) after them.
+bool IsFinalReplyLine(const QByteArray& line)
+{
+    if (line.size() < 3 || !std::isdigit(uchar(line[0])) || !std::isdigit(uchar(line[1]))
+        || !std::isdigit(uchar(line[2])))
+        return false;
+    return line.size() == 3 || line[3] == ' ';
+}
 } // namespace
+
+int TFtp::SessionTimeOutMs() const
+{
+    return TimeOutConnect > 0 ? ClampedMs(qint64(TimeOutConnect) * TimeOutTickMs) : 0;
+}
 
 TFtp::TFtp(QObject* owner)
     : TStarSocket(owner)
@@ -40,6 +70,12 @@ TFtp::TFtp(QObject* owner)
     FinalReplyTimer = new QTimer(this);
     FinalReplyTimer->setSingleShot(true);
     QObject::connect(FinalReplyTimer, &QTimer::timeout, this, [this] { FinalReplyMissing(); });
+    ReplyTimer = new QTimer(this);
+    ReplyTimer->setSingleShot(true);
+    QObject::connect(ReplyTimer, &QTimer::timeout, this, [this] { ReplyTimedOut(); });
+    TransferTimer = new QTimer(this);
+    TransferTimer->setSingleShot(true);
+    QObject::connect(TransferTimer, &QTimer::timeout, this, [this] { TransferStalled(); });
 }
 
 TFtp::~TFtp()
@@ -67,6 +103,9 @@ void TFtp::RaiseError(int code, const QString& addinfo)
 
 void TFtp::Connect()
 {
+    // A session still open (or an attempt still running) ends quietly: the new one starts clean.
+    if (Handle != -1 || LookupHandle != 0 || RetryTimer->isActive())
+        Close();
     FreeStream();
     AttemptCount = 0;
     PendingOperation = poNone;
@@ -77,9 +116,14 @@ void TFtp::Connect()
 void TFtp::StartAttempt()
 {
     OnTimeOut = [this](TStarSocket*) { ControlTimedOut(); };
+    // Close keeps the error that ended the last connection readable; this attempt must not
+    // mistake it for its own.
+    LastError = 0;
     ErrorCode = 0;
     Success = true;
     LoggedIn = false;
+    PendingOperation = poNone;
+    LoginTimer->stop();
     if (!StartWinsock()) {
         ReportError(ftpErrWinsock);
         return;
@@ -118,6 +162,12 @@ void TFtp::StartAttempt()
 
 void TFtp::HostResolved()
 {
+    if (LastError != 0 && AttemptCount < Retry) {
+        // A failed look-up is one failed attempt like a refused connection: the next one asks again.
+        qCDebug(lcFtp) << "look-up failed:" << WinsockErrorName(LastError);
+        RetryOrFail(false);
+        return;
+    }
     if (CheckError())
         return;
     UseResolvedAddress();
@@ -146,7 +196,7 @@ void TFtp::ControlConnected()
         StartTimeOut(TimeOutConnect);
         // The socket's countdown stops at the first notice; a greeting dripped without its line
         // end would keep the login waiting for ever. This one runs until a whole line is in.
-        LoginTimer->start(TimeOutConnect * TimeOutTickMs);
+        LoginTimer->start(SessionTimeOutMs());
     }
     SessionConnected = true;
     if (FirewallType == fwSocks) {
@@ -204,6 +254,7 @@ void TFtp::ReadSocksReply()
     if (!Socks4Granted(SocksReply)) {
         ErrorCode = ftpErrConnectionRefused;
         Success = false;
+        SessionConnected = false; // this attempt is over: the error is not an operation's
         const QString why = QStringLiteral("SOCKS proxy refused the connection to %1:%2 (status %3)")
                                 .arg(SocksHost)
                                 .arg(SocksPort)
@@ -231,6 +282,15 @@ void TFtp::LoginTimedOut()
 
 void TFtp::ControlClosed()
 {
+    if (PendingOperation != poNone || Busy) {
+        // The server went away in the middle of an operation: whatever it was, it did not
+        // succeed. A download keeps every byte that had already arrived on its data connection.
+        Success = false;
+        ErrorCode = ftpErrConnectionAborted;
+        if (DownloadStreamSet)
+            DrainDownload();
+        CloseDataSockets();
+    }
     FreeStream();
     TStarSocket::Close(); // the peer is gone; free the handle for the next Connect
     if (LoggedIn) {
@@ -253,9 +313,13 @@ void TFtp::RetryOrFail(bool sendQuit)
     Close();
     SessionConnected = false;
     Busy = false;
+    // A login that got as far as SYST has already chosen OnLoggedIn for its completion; a failed
+    // attempt must not raise it.
+    PendingOperation = poNone;
+    LoggedIn = false;
     if (AttemptCount < Retry) {
         Info(ftpInfoWaitingForRetry, RetryDelay > 0 ? QStringLiteral(" Waiting for retry...") : QString());
-        RetryTimer->start(RetryDelay > 0 ? RetryDelay * 1000 + 100 : 100);
+        RetryTimer->start(RetryDelay > 0 ? ClampedMs(qint64(RetryDelay) * 1000 + 100) : 100);
     } else {
         Info(ftpInfoAllAttemptsFailed);
         PostCompletion();
@@ -376,8 +440,10 @@ void TFtp::ControlLine(const QByteArray& line)
     const QString text = FromWire(line);
     LogLine(text);
     Info(ftpInfoReply, text);
-    if (LoginTimer->isActive())
-        LoginTimer->start(TimeOutConnect * TimeOutTickMs);
+    if (TransferTimer->isActive())
+        TransferTimer->start(); // the server is alive
+    if (!BoundReply(line))
+        return;
     if (line.size() >= kMaxLineLength) {
         // The socket cut a line this long; no server sends a reply like it.
         qCDebug(lcFtp) << "over-long reply line";
@@ -388,7 +454,7 @@ void TFtp::ControlLine(const QByteArray& line)
         return;
     }
     const TReplyLineKind kind = ClassifyReplyLine(line, InMessage);
-    if (AbortReplies > 0 && (kind == TReplyLineKind::Reply || kind == TReplyLineKind::MessageEnd)) {
+    if (AwaitingAbortSync && (kind == TReplyLineKind::Reply || kind == TReplyLineKind::MessageEnd)) {
         if (kind == TReplyLineKind::MessageEnd)
             Info(ftpInfoMessageEnd, text);
         AbortReply(line);
@@ -421,18 +487,58 @@ void TFtp::ControlLine(const QByteArray& line)
     }
 }
 
-// A reply read while an abort is under way: the aborted command's final reply and the reply to
-// ABOR. The last of them ends the reply side of the aborted transfer.
+// Bounds one reply: from its first line to its last it may take neither more lines, nor more
+// bytes, nor more time than a server could mean (a server that sends continuation lines forever
+// would otherwise hold the session). The login's wait restarts only when a reply is complete.
+bool TFtp::BoundReply(const QByteArray& line)
+{
+    if (IsFinalReplyLine(line)) {
+        ReplyLines = 0;
+        ReplyBytes = 0;
+        ReplyTimer->stop();
+        if (LoginTimer->isActive())
+            LoginTimer->start(SessionTimeOutMs());
+        return true;
+    }
+    if (ReplyLines == 0) {
+        const int limit = SessionTimeOutMs();
+        ReplyTimer->start(limit > 0 ? limit : kDefaultReplyMs);
+    }
+    ++ReplyLines;
+    ReplyBytes += line.size() + 2;
+    if (ReplyLines > kMaxReplyLines || ReplyBytes > kMaxReplyBytes) {
+        FatalError(ftpErrProtocol, QStringLiteral("Reply too long"));
+        return false;
+    }
+    return true;
+}
+
+void TFtp::ReplyTimedOut()
+{
+    FatalError(ftpErrProtocol, QStringLiteral("Reply not complete in time"));
+}
+
+// A reply read while an abort is under way. Servers differ in how many replies an abort gets
+// (the cut command's 426 and ABOR's 226, only one of them, or none), so the engine sends NOOP
+// right after ABOR: every reply before NOOP's 200 belongs to the abort, and NOOP's own reply
+// ends it. The next command's reply can therefore never be taken for one of them.
 void TFtp::AbortReply(const QByteArray& line)
 {
-    if (ReplyClass(line) == '1')
+    if (!ReplyCodeIs(line, "200")) {
+        if (ReplyClass(line) != '1')
+            Success = false;
         return;
-    Success = false;
-    if (--AbortReplies > 0)
-        return;
+    }
+    AwaitingAbortSync = false;
     FinalReplyTimer->stop();
-    if (AbortingTransfer)
+    if (AbortingTransfer) {
         ReplySideDone();
+    } else if (Busy && ReplyState != rsNone) {
+        // A command that was not a transfer was cut: its reply went to the abort.
+        Success = false;
+        SetState(rsNone);
+        PostCompletion();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -695,6 +801,7 @@ void TFtp::Completion()
     FreeStream();
     LoginTimer->stop();
     FinalReplyTimer->stop();
+    TransferTimer->stop();
     AbortingTransfer = false;
     if (Aborted) {
         DataSocket->Close();
@@ -775,6 +882,8 @@ void TFtp::FreeStream()
         delete socket->ReceiveStream;
         socket->ReceiveStream = nullptr;
     }
+    DownloadStreamSet = false;
+    TruncatePending = false;
     UploadFile.reset();
     UploadChunkSize = 0;
     UploadChunkSent = 0;
@@ -786,11 +895,16 @@ void TFtp::Close()
     RetryTimer->stop();
     LoginTimer->stop();
     FinalReplyTimer->stop();
+    ReplyTimer->stop();
+    TransferTimer->stop();
+    ReplyLines = 0;
+    ReplyBytes = 0;
+    InMessage = false;
     CloseLog();
     CloseDataSockets();
     FreeStream();
     Outbox.clear();
-    AbortReplies = 0;
+    AwaitingAbortSync = false;
     AbortingTransfer = false;
     AwaitingSocksReply = false;
     OnDataAvailable = nullptr;
