@@ -602,6 +602,7 @@ TEST(FtpAttempts, HugeRetryDelayWaitsInsteadOfFiringAtOnce)
     f.ftp.RetryDelay = 3'000'000; // seconds; in milliseconds beyond an int
     f.ftp.Connect();
     ASSERT_TRUE(WaitUntil([&] { return f.log.HasPrefix("info 27"); }));
+    EXPECT_TRUE(TFtpTestAccess::RetryPending(f.ftp)) << "the retry waits (an overflowed interval never starts)";
     Settle(300);
     EXPECT_FALSE(f.log.Has("info 26 2")) << f.log.lines.join(" | ").toStdString();
     f.ftp.Close();

@@ -6,7 +6,15 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
+
+// The few private facts a test needs to see a fault that leaves no other trace.
+class TFtpTestAccess {
+public:
+    static bool DownloadStreamSet(const TFtp& ftp) { return ftp.DownloadStreamSet; }
+    static bool RetryPending(const TFtp& ftp) { return ftp.RetryTimer->isActive(); }
+};
 
 // Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
 inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000)

@@ -14,11 +14,6 @@
 
 #include <stdexcept>
 
-class TFtpTestAccess {
-public:
-    static bool DownloadStreamSet(const TFtp& ftp) { return ftp.DownloadStreamSet; }
-};
-
 namespace {
 
 TScriptStep R(const char* reply)
