@@ -26,8 +26,10 @@
 // usual event, Success false, and the session goes on. Callers tell the two apart by
 // SessionConnected, never by the code.
 //
-// Files: FtpLogin.cpp (attempts, reply reading, login), FtpDataConnection.cpp (PASV/PORT, the
-// data side of transfers), FtpOperations.cpp (the public operations), SessionLog.cpp.
+// Files: FtpSession.cpp (construction, events, completion, errors, Close), FtpControlLine.cpp
+// (the line layer: commands out, reply lines in, reply bounds, dispatch), FtpLogin.cpp
+// (attempts, login and single-command replies), FtpDataConnection.cpp (PASV/PORT, the data side
+// of transfers), FtpOperations.cpp (the public operations), SessionLog.cpp.
 #include "ftp/FtpCodes.h"
 #include "ftp/FtpReply.h"
 #include "ftp/FtpReplyStates.h"
@@ -150,7 +152,7 @@ private:
     void RaiseError(int code, const QString& addinfo);
     void Note(const QString& text);
 
-    // ---- Line layer: the control connection (FtpLogin.cpp) ----
+    // ---- Attempts (FtpLogin.cpp) and the line layer (FtpControlLine.cpp) ----
     void StartAttempt();
     void ControlConnected();
     void ControlClosed();
@@ -160,6 +162,7 @@ private:
     bool BoundReply(const QByteArray& line);
     void ReplyTimedOut();
     int SessionTimeOutMs() const;
+    static int ClampedMs(qint64 ms);
     void SendSocksRequest(const QString& address);
     void ReadSocksReply();
     bool SendCommand(const QString& line, TReplyState nextState);
@@ -169,7 +172,7 @@ private:
     void RefuseCommand(TReplyState nextState);
     void SetState(TReplyState state, const QByteArray& reason = QByteArray());
 
-    // ---- Reply state machine (FtpLogin.cpp) ----
+    // ---- Reply dispatch (FtpControlLine.cpp) and the login states (FtpLogin.cpp) ----
     void DispatchReply(const QByteArray& line);
     void Fail();
     QString UserCommand() const;
@@ -250,7 +253,7 @@ private:
     bool OperationCheck();
     QString TypeCommand() const;
 
-    // ---- Completion, errors, the end of a session (FtpLogin.cpp) ----
+    // ---- Completion, errors, the end of a session (FtpSession.cpp) ----
     void PostCompletion();
     void Completion();
     void PostQuit();
