@@ -290,6 +290,7 @@ private:
     QTimer* FinalReplyTimer = nullptr;  // bounds the wait after a 426
     QTimer* ReplyTimer = nullptr;       // bounds a multi-line reply from its first line
     QTimer* TransferTimer = nullptr;    // a data operation without any sign of life for the time-out
+    bool TransferSeen = false;          // a sign of life since the transfer timer last looked
     int ReplyLines = 0;                 // lines of the reply being read (before its last line)
     qint64 ReplyBytes = 0;
     QString RenameTo;

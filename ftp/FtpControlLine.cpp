@@ -137,8 +137,7 @@ void TFtp::ControlLine(const QByteArray& line)
     const QString text = FromWire(line);
     LogLine(text);
     Info(ftpInfoReply, text);
-    if (TransferTimer->isActive())
-        TransferTimer->start(); // the server is alive
+    TransferAlive(); // the server is alive
     if (!BoundReply(line))
         return;
     if (line.size() >= kMaxLineLength) {

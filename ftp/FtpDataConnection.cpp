@@ -277,21 +277,27 @@ void TFtp::FinalReplyMissing()
 
 // The session's time-out covers data operations too: a data connection that neither sends nor
 // closes (and a server that then says nothing) ends the session with error 8 instead of holding
-// it for ever. Every sign of life (data, a reply line) restarts the wait.
+// it for ever. Every sign of life (data, a reply line) only marks the operation alive, which
+// costs nothing per block; the timer looks at the mark once per time-out, so a stall is noticed
+// after one to two time-outs.
 void TFtp::StartTransferTimer()
 {
+    TransferSeen = false;
     if (const int ms = SessionTimeOutMs(); ms > 0)
         TransferTimer->start(ms);
 }
 
 void TFtp::TransferAlive()
 {
-    if (TransferTimer->isActive())
-        TransferTimer->start();
+    TransferSeen = true;
 }
 
 void TFtp::TransferStalled()
 {
+    if (TransferSeen) {
+        TransferSeen = false;
+        return;
+    }
     FatalError(ftpErrTimeOut, QStringLiteral("No data for %1 s").arg(TimeOutConnect));
 }
 

@@ -57,7 +57,7 @@ TFtp::TFtp(QObject* owner)
     ReplyTimer->setSingleShot(true);
     QObject::connect(ReplyTimer, &QTimer::timeout, this, [this] { ReplyTimedOut(); });
     TransferTimer = new QTimer(this);
-    TransferTimer->setSingleShot(true);
+    TransferTimer->setSingleShot(false); // looks at TransferSeen once per time-out
     QObject::connect(TransferTimer, &QTimer::timeout, this, [this] { TransferStalled(); });
 }
 
