@@ -804,10 +804,15 @@ void TFtp::UploadStep(TStarSocket* socket)
             if (socket->LastError != 0) {
                 StopUpload();
                 // In passive mode the failure is ours to report; in active mode the server's
-                // reply tells.
+                // reply tells. Either way it is the upload's failure, not the session's: a
+                // server that refuses the command may reset the data connection before its
+                // refusal arrives, and that refusal (or a bounded wait) ends the operation.
                 if (UsePasv && PassiveSocket->Connected && !Aborted) {
-                    LastError = socket->LastError;
-                    FatalError(ftpErrDataConnection);
+                    const int error = socket->LastError;
+                    CloseDataSockets();
+                    ReportError(ftpErrDataConnection, WinsockErrorName(error));
+                    ArmFinalReplyWait();
+                    DataSideDone();
                 }
             }
             return; // would block: the next write notice continues
