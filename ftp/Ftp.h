@@ -17,8 +17,19 @@
 // deleteLater(). The engine therefore never checks whether it still exists after an event.
 // (A handler that runs a nested event loop must not delete the component from inside it either.)
 //
-// Files: FtpLogin.cpp (attempts, reply reading, login), FtpDataConnection.cpp (PASV/PORT, the
-// data side of transfers), FtpOperations.cpp (the public operations), SessionLog.cpp.
+// Errors: OnFtpError ends the session exactly when SessionConnected is already false as it is
+// raised: the engine has closed every connection first, and OnFtpQuit follows (or, during the
+// connection attempts, the attempt ends as usual). An error raised while SessionConnected is
+// still true (a local file that cannot be opened, written or read; a command refused for a line
+// break in its argument; a data connection that failed or ended with a reset; a server that sent
+// no final reply) belongs to the running operation alone: that operation still ends with its
+// usual event, Success false, and the session goes on. Callers tell the two apart by
+// SessionConnected, never by the code.
+//
+// Files: FtpSession.cpp (construction, events, completion, errors, Close), FtpControlLine.cpp
+// (the line layer: commands out, reply lines in, reply bounds, dispatch), FtpLogin.cpp
+// (attempts, login and single-command replies), FtpDataConnection.cpp (PASV/PORT, the data side
+// of transfers), FtpOperations.cpp (the public operations), SessionLog.cpp.
 #include "ftp/FtpCodes.h"
 #include "ftp/FtpReply.h"
 #include "ftp/FtpReplyStates.h"
@@ -141,13 +152,17 @@ private:
     void RaiseError(int code, const QString& addinfo);
     void Note(const QString& text);
 
-    // ---- Line layer: the control connection (FtpLogin.cpp) ----
+    // ---- Attempts (FtpLogin.cpp) and the line layer (FtpControlLine.cpp) ----
     void StartAttempt();
     void ControlConnected();
     void ControlClosed();
     void ControlTimedOut();
     void LoginTimedOut();
     void ControlLine(const QByteArray& line);
+    bool BoundReply(const QByteArray& line);
+    void ReplyTimedOut();
+    int SessionTimeOutMs() const;
+    static int ClampedMs(qint64 ms);
     void SendSocksRequest(const QString& address);
     void ReadSocksReply();
     bool SendCommand(const QString& line, TReplyState nextState);
@@ -157,7 +172,7 @@ private:
     void RefuseCommand(TReplyState nextState);
     void SetState(TReplyState state, const QByteArray& reason = QByteArray());
 
-    // ---- Reply state machine (FtpLogin.cpp) ----
+    // ---- Reply dispatch (FtpControlLine.cpp) and the login states (FtpLogin.cpp) ----
     void DispatchReply(const QByteArray& line);
     void Fail();
     QString UserCommand() const;
@@ -198,10 +213,10 @@ private:
     void FinalReplyMissing();
     void FinalReply426();
     void AbortReply(const QByteArray& line);
-    static bool IsTransferReplyState(TReplyState state);
     static bool IsDataOperation(TPendingOperation operation);
     void TransferRefused();
     QString ListCommand() const;
+    void CheckDataClose(TStarSocket* socket);
     void ListingLine(const QByteArray& line);
     void ListingDone();
     void OnListTypeReply(const QByteArray& line);
@@ -210,6 +225,8 @@ private:
     void OnListReply(const QByteArray& line);
     void DownloadStep();
     void LocalWriteFailure();
+    void DrainDownload();
+    void TruncateAccepted();
     void FileDone();
     void SetUpDownloadSocket(TStarSocket* socket);
     void RestRefused();
@@ -228,12 +245,15 @@ private:
     void StopUpload();
     void UploadStep(TStarSocket* socket);
     void UploadFinished();
+    void StartTransferTimer();
+    void TransferAlive();
+    void TransferStalled();
 
     // ---- Operations (FtpOperations.cpp) ----
     bool OperationCheck();
     QString TypeCommand() const;
 
-    // ---- Completion, errors, the end of a session (FtpLogin.cpp) ----
+    // ---- Completion, errors, the end of a session (FtpSession.cpp) ----
     void PostCompletion();
     void Completion();
     void PostQuit();
@@ -268,6 +288,11 @@ private:
     QTimer* RetryTimer = nullptr;
     QTimer* LoginTimer = nullptr;       // bounds each wait for a reply line during the login
     QTimer* FinalReplyTimer = nullptr;  // bounds the wait after a 426
+    QTimer* ReplyTimer = nullptr;       // bounds a multi-line reply from its first line
+    QTimer* TransferTimer = nullptr;    // a data operation without any sign of life for the time-out
+    bool TransferSeen = false;          // a sign of life since the transfer timer last looked
+    int ReplyLines = 0;                 // lines of the reply being read (before its last line)
+    qint64 ReplyBytes = 0;
     QString RenameTo;
     QString SocksTargetAddress;
     int SocksTargetPort = 0;
@@ -279,9 +304,10 @@ private:
     TStarSocket::TNotifyEvent SavedOnData, SavedOnClose;
     std::function<void()> DataReady; // what starts once a passive data connection is usable
     bool LocalWriteFailed = false;
-    int AbortReplies = 0;           // replies still due after ABOR (the cut command's, ABOR's own)
+    bool AwaitingAbortSync = false; // replies up to NOOP's 200 after ABOR belong to the abort
     bool AbortingTransfer = false;  // an Abort whose completion waits for those replies
     bool DownloadStreamSet = false;
+    bool TruncatePending = false;   // an overwriting download empties the file once the server accepts
     qint64 DownloadStartPos = 0;
     quint64 Generation = 0;         // bumped by Close: drops completions posted before it
     QElapsedTimer StartTick;

@@ -75,9 +75,13 @@ QString TFtp::OpenListener(TStarSocket::TNotifyEvent acceptStep)
 }
 
 // Takes a waiting connection into DataSocket. A connection from any address but the server's
-// is refused and the listener keeps waiting: nobody else may feed or read our data.
+// is refused and the listener keeps waiting: nobody else may feed or read our data. The first
+// connection from the server is the only one: the listener closes then, and nothing that
+// arrives later can touch the transfer.
 bool TFtp::AcceptData()
 {
+    if (DataSocket->Handle != -1 && DataSocket->Connected)
+        return false; // the transfer has its connection already
     DataSocket->Close();
     DataSocket->Accept(ListenSocket);
     if (DataSocket->LastError != 0 || DataSocket->Handle == -1) {
@@ -93,6 +97,7 @@ bool TFtp::AcceptData()
         Note(QStringLiteral("Refused a data connection from %1: the server is %2").arg(peer, ServerAddress));
         return false;
     }
+    ListenSocket->Close();
     BeginDataConnection();
     return true;
 }
@@ -260,9 +265,9 @@ void TFtp::ArmFinalReplyWait()
 
 void TFtp::FinalReplyMissing()
 {
-    if (AbortReplies > 0) {
-        // The server answered the abort with fewer replies than RFC 959 asks for.
-        AbortReplies = 0;
+    if (AwaitingAbortSync) {
+        // Not even the reply to NOOP came.
+        AwaitingAbortSync = false;
         if (AbortingTransfer)
             EndTransfer(ftpErrProtocol, QStringLiteral("No reply to ABOR"));
         return;
@@ -270,15 +275,30 @@ void TFtp::FinalReplyMissing()
     EndTransfer(ftpErrProtocol, QStringLiteral("No final reply from the server"));
 }
 
-bool TFtp::IsTransferReplyState(TReplyState state)
+// The session's time-out covers data operations too: a data connection that neither sends nor
+// closes (and a server that then says nothing) ends the session with error 8 instead of holding
+// it for ever. Every sign of life (data, a reply line) only marks the operation alive, which
+// costs nothing per block; the timer looks at the mark once per time-out, so a stall is noticed
+// after one to two time-outs.
+void TFtp::StartTransferTimer()
 {
-    switch (state) {
-    case rsListActive: case rsListPassive: case rsRetrActive: case rsRetrPassive:
-    case rsStorActive: case rsStorPassive:
-        return true;
-    default:
-        return false;
+    TransferSeen = false;
+    if (const int ms = SessionTimeOutMs(); ms > 0)
+        TransferTimer->start(ms);
+}
+
+void TFtp::TransferAlive()
+{
+    TransferSeen = true;
+}
+
+void TFtp::TransferStalled()
+{
+    if (TransferSeen) {
+        TransferSeen = false;
+        return;
     }
+    FatalError(ftpErrTimeOut, QStringLiteral("No data for %1 s").arg(TimeOutConnect));
 }
 
 bool TFtp::IsDataOperation(TPendingOperation operation)
@@ -309,16 +329,32 @@ void TFtp::ListingLine(const QByteArray& line)
 {
     if (line.isEmpty())
         return;
+    TransferAlive();
     BytesTransferred += line.size();
     UpdateElapsed(1);
     Info(ftpInfoProgress);
-    Listing.Append(line);
-    Info(ftpInfoListingLine, FromWire(line));
+    try {
+        Listing.Append(line);
+        Info(ftpInfoListingLine, FromWire(line));
+    } catch (...) {
+        // A handler that fails on one line costs that line, not the listing or the session.
+    }
+}
+
+// A data connection that ended with a reset (or another read error) did not deliver the whole
+// listing or file, whatever the server's final reply says.
+void TFtp::CheckDataClose(TStarSocket* socket)
+{
+    const int error = socket->LastError;
+    if (error == 0 || Aborted)
+        return;
+    ReportError(ftpErrDataConnection, WinsockErrorName(error));
 }
 
 void TFtp::ListingDone()
 {
     UpdateElapsed();
+    CheckDataClose(ModeSocket());
     DataSocket->Close();
     ListenSocket->Close();
     PassiveSocket->Close();
@@ -400,6 +436,18 @@ void TFtp::OnListReply(const QByteArray& line)
 // ---------------------------------------------------------------------------------------------
 // Download
 
+// The server has accepted the download (a 1xx or 2xx reply to RETR, or data on the connection):
+// an overwriting download may now empty the local file.
+void TFtp::TruncateAccepted()
+{
+    if (!TruncatePending)
+        return;
+    TruncatePending = false;
+    // A device (a pipe, /dev/null) has nothing to truncate.
+    if (QFile* file = ModeSocket()->ReceiveStream; file && !file->isSequential() && !file->resize(0))
+        LocalWriteFailure();
+}
+
 void TFtp::DownloadStep()
 {
     TStarSocket* socket = ModeSocket();
@@ -407,12 +455,14 @@ void TFtp::DownloadStep()
         DataSideDone();
         return;
     }
+    TruncateAccepted();
     const int got = socket->ReceiveToStream();
     if (got < 0) {
         LocalWriteFailure();
         return;
     }
     if (got > 0 && socket->LastError == 0) {
+        TransferAlive();
         BytesTransferred += got;
         UpdateElapsed();
         Info(ftpInfoProgress);
@@ -434,10 +484,28 @@ void TFtp::LocalWriteFailure()
     DataSideDone();
 }
 
+// Writes what the download's data connection has already received into the local file, without
+// waiting for more (bounded: a peer that keeps sending cannot hold the engine here).
+void TFtp::DrainDownload()
+{
+    TStarSocket* socket = ModeSocket();
+    if (socket->BytesAvailable() == 0)
+        return; // nothing arrived: the server never accepted, the local file stays as it was
+    TruncateAccepted();
+    constexpr int kMaxDrainBlocks = 1024;
+    for (int block = 0; block < kMaxDrainBlocks && socket->Handle != -1 && socket->ReceiveStream; ++block) {
+        const int got = socket->ReceiveToStream();
+        if (got <= 0)
+            break;
+        BytesTransferred += got;
+    }
+}
+
 void TFtp::FileDone()
 {
     TStarSocket* socket = ModeSocket();
     UpdateElapsed();
+    CheckDataClose(socket);
     // The close sequence drained the rest of the data into the file; count it from the file.
     if (socket->ReceiveStream)
         BytesTransferred = socket->ReceiveStream->pos() - DownloadStartPos;
@@ -554,6 +622,8 @@ void TFtp::OnRetrRestPassiveReply(const QByteArray& line)
 void TFtp::OnRetrReply(const QByteArray& line)
 {
     const char replyClass = ReplyClass(line);
+    if (replyClass == '1' || replyClass == '2')
+        TruncateAccepted();
     if (replyClass == '1') {
         if (const std::optional<QString> size = AnnouncedSize(line))
             Info(ftpInfoSize, *size);
@@ -734,15 +804,21 @@ void TFtp::UploadStep(TStarSocket* socket)
             if (socket->LastError != 0) {
                 StopUpload();
                 // In passive mode the failure is ours to report; in active mode the server's
-                // reply tells.
+                // reply tells. Either way it is the upload's failure, not the session's: a
+                // server that refuses the command may reset the data connection before its
+                // refusal arrives, and that refusal (or a bounded wait) ends the operation.
                 if (UsePasv && PassiveSocket->Connected && !Aborted) {
-                    LastError = socket->LastError;
-                    FatalError(ftpErrDataConnection);
+                    const int error = socket->LastError;
+                    CloseDataSockets();
+                    ReportError(ftpErrDataConnection, WinsockErrorName(error));
+                    ArmFinalReplyWait();
+                    DataSideDone();
                 }
             }
             return; // would block: the next write notice continues
         }
         UploadChunkSent += sent;
+        TransferAlive();
         if (UploadChunkSent == UploadChunkSize) {
             UpdateElapsed();
             Info(ftpInfoProgress);

@@ -1,72 +1,20 @@
-// The control connection: connection attempts, the line layer, reply classification, the login
-// states, completion, errors and the end of a session.
+// Connection attempts and the login: look-up, connect, SOCKS, time-outs, retries, and the reply
+// states of the login and of the single commands.
 #include "ftp/Ftp.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
 
-Q_LOGGING_CATEGORY(lcFtp, "corvane.ftp", QtWarningMsg)
-
-namespace {
-constexpr int kCompletionMessage = 1028; // WM_USER+4 in the component's own numbering
-constexpr int kQuitMessage = 1026;       // WM_USER+2
-} // namespace
-
-TFtp::TFtp(QObject* owner)
-    : TStarSocket(owner)
-{
-    FtpPort = 21;
-    ListenSocket = new TStarSocket(this);
-    DataSocket = new TStarSocket(this);
-    PassiveSocket = new TStarSocket(this);
-    ListenSocket->StartWinsock();
-    DataSocket->StartWinsock();
-    PassiveSocket->StartWinsock();
-    StartWinsock();
-    ReceiveMode = 0;
-    OnMessage = [this](TStarSocket*, int message) {
-        if (message == kCompletionMessage)
-            Completion();
-        else if (message == kQuitMessage)
-            QuitMessage();
-    };
-    RetryTimer = new QTimer(this);
-    RetryTimer->setSingleShot(true);
-    RetryTimer->setTimerType(Qt::PreciseTimer); // the delay between attempts is a promise, not a hint
-    QObject::connect(RetryTimer, &QTimer::timeout, this, [this] { RetryTimerFired(); });
-    LoginTimer = new QTimer(this);
-    LoginTimer->setSingleShot(true);
-    QObject::connect(LoginTimer, &QTimer::timeout, this, [this] { LoginTimedOut(); });
-    FinalReplyTimer = new QTimer(this);
-    FinalReplyTimer->setSingleShot(true);
-    QObject::connect(FinalReplyTimer, &QTimer::timeout, this, [this] { FinalReplyMissing(); });
-}
-
-TFtp::~TFtp()
-{
-    // No events from here on: the owner is going away.
-    blockSignals(true);
-    Close();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Events
-
-void TFtp::Info(int info, const QString& addinfo)
-{
-    Q_EMIT OnFtpInfo(this, info, addinfo);
-}
-
-void TFtp::RaiseError(int code, const QString& addinfo)
-{
-    Q_EMIT OnFtpError(this, code, addinfo);
-}
+Q_DECLARE_LOGGING_CATEGORY(lcFtp)
 
 // ---------------------------------------------------------------------------------------------
 // Connection attempts
 
 void TFtp::Connect()
 {
+    // A session still open (or an attempt still running) ends quietly: the new one starts clean.
+    if (Handle != -1 || LookupHandle != 0 || RetryTimer->isActive())
+        Close();
     FreeStream();
     AttemptCount = 0;
     PendingOperation = poNone;
@@ -77,9 +25,14 @@ void TFtp::Connect()
 void TFtp::StartAttempt()
 {
     OnTimeOut = [this](TStarSocket*) { ControlTimedOut(); };
+    // Close keeps the error that ended the last connection readable; this attempt must not
+    // mistake it for its own.
+    LastError = 0;
     ErrorCode = 0;
     Success = true;
     LoggedIn = false;
+    PendingOperation = poNone;
+    LoginTimer->stop();
     if (!StartWinsock()) {
         ReportError(ftpErrWinsock);
         return;
@@ -118,6 +71,12 @@ void TFtp::StartAttempt()
 
 void TFtp::HostResolved()
 {
+    if (LastError != 0 && AttemptCount < Retry) {
+        // A failed look-up is one failed attempt like a refused connection: the next one asks again.
+        qCDebug(lcFtp) << "look-up failed:" << WinsockErrorName(LastError);
+        RetryOrFail(false);
+        return;
+    }
     if (CheckError())
         return;
     UseResolvedAddress();
@@ -146,7 +105,7 @@ void TFtp::ControlConnected()
         StartTimeOut(TimeOutConnect);
         // The socket's countdown stops at the first notice; a greeting dripped without its line
         // end would keep the login waiting for ever. This one runs until a whole line is in.
-        LoginTimer->start(TimeOutConnect * TimeOutTickMs);
+        LoginTimer->start(SessionTimeOutMs());
     }
     SessionConnected = true;
     if (FirewallType == fwSocks) {
@@ -204,6 +163,7 @@ void TFtp::ReadSocksReply()
     if (!Socks4Granted(SocksReply)) {
         ErrorCode = ftpErrConnectionRefused;
         Success = false;
+        SessionConnected = false; // this attempt is over: the error is not an operation's
         const QString why = QStringLiteral("SOCKS proxy refused the connection to %1:%2 (status %3)")
                                 .arg(SocksHost)
                                 .arg(SocksPort)
@@ -231,6 +191,15 @@ void TFtp::LoginTimedOut()
 
 void TFtp::ControlClosed()
 {
+    if (PendingOperation != poNone || Busy) {
+        // The server went away in the middle of an operation: whatever it was, it did not
+        // succeed. A download keeps every byte that had already arrived on its data connection.
+        Success = false;
+        ErrorCode = ftpErrConnectionAborted;
+        if (DownloadStreamSet)
+            DrainDownload();
+        CloseDataSockets();
+    }
     FreeStream();
     TStarSocket::Close(); // the peer is gone; free the handle for the next Connect
     if (LoggedIn) {
@@ -253,9 +222,13 @@ void TFtp::RetryOrFail(bool sendQuit)
     Close();
     SessionConnected = false;
     Busy = false;
+    // A login that got as far as SYST has already chosen OnLoggedIn for its completion; a failed
+    // attempt must not raise it.
+    PendingOperation = poNone;
+    LoggedIn = false;
     if (AttemptCount < Retry) {
         Info(ftpInfoWaitingForRetry, RetryDelay > 0 ? QStringLiteral(" Waiting for retry...") : QString());
-        RetryTimer->start(RetryDelay > 0 ? RetryDelay * 1000 + 100 : 100);
+        RetryTimer->start(RetryDelay > 0 ? ClampedMs(qint64(RetryDelay) * 1000 + 100) : 100);
     } else {
         Info(ftpInfoAllAttemptsFailed);
         PostCompletion();
@@ -268,216 +241,7 @@ void TFtp::RetryTimerFired()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Line layer
-
-void TFtp::SetState(TReplyState state, const QByteArray& reason)
-{
-    if (state != ReplyState)
-        qCDebug(lcFtp).noquote() << ReplyStateName(ReplyState) << "->" << ReplyStateName(state) << reason;
-    ReplyState = state;
-}
-
-bool TFtp::SendCommand(const QString& line, TReplyState nextState)
-{
-    if (!IsSafeCommandText(line)) {
-        RefuseCommand(nextState);
-        return false;
-    }
-    SetState(nextState);
-    if (line.isEmpty())
-        return true;
-    return WriteCommand(line);
-}
-
-bool TFtp::WriteCommand(const QString& line)
-{
-    if (!IsSafeCommandText(line))
-        return false;
-    const QString shown = MaskedCommand(line);
-    LogLine(shown);
-    Info(ftpInfoCommand, shown);
-    return WriteRaw(ToWire(line) + "\r\n", false);
-}
-
-// Sends bytes on the control connection. What the socket cannot take now waits in Outbox and
-// goes when the socket reports it can take more, so a full send buffer never blocks or spins.
-bool TFtp::WriteRaw(const QByteArray& bytes, bool urgent)
-{
-    if (urgent) {
-        const int sent = SendUrgent(bytes);
-        if (sent < bytes.size() && CheckError())
-            return false;
-        return true;
-    }
-    Outbox.append(bytes);
-    return FlushOutbox();
-}
-
-bool TFtp::FlushOutbox()
-{
-    while (!Outbox.isEmpty()) {
-        const int sent = Send(Outbox);
-        if (sent <= 0) {
-            if (CheckError())
-                return false;
-            if (Handle == -1) { // nothing to send on any more
-                Outbox.clear();
-                return true;
-            }
-            OnWrite = [this](TStarSocket*) { FlushOutbox(); };
-            return true;
-        }
-        Outbox.remove(0, sent);
-    }
-    return true;
-}
-
-// A command whose argument holds CR, LF or NUL would let outside text add commands of its own:
-// nothing is sent, the caller gets error 24 and the operation's usual ending.
-void TFtp::RefuseCommand(TReplyState nextState)
-{
-    static const QString why = QStringLiteral("Command not sent: its argument holds a line break or NUL");
-    switch (nextState) {
-    case rsProxyGreeting: case rsProxyUser: case rsProxyPass:
-    case rsGreeting: case rsUser: case rsPass: case rsAcct:
-        // A login that cannot be sent cannot succeed on another attempt either.
-        FatalError(ftpErrCommandRefused, why);
-        return;
-    default:
-        break;
-    }
-    Success = false;
-    ErrorCode = ftpErrCommandRefused;
-    SetState(rsNone);
-    RaiseError(ftpErrCommandRefused, why);
-    switch (nextState) {
-    case rsRaw:
-        Busy = false;
-        Q_EMIT OnRawCommand(this);
-        return;
-    case rsChmod:
-        Q_EMIT OnFileCHMOD(this);
-        return;
-    case rsMkdRmd:
-        InitialDirectory = LastDirectory;
-        Busy = false;
-        PendingOperation = poNone;
-        Q_EMIT OnFtpReady(this);
-        return;
-    default:
-        CloseDataSockets();
-        PostCompletion();
-        return;
-    }
-}
-
-void TFtp::ControlLine(const QByteArray& line)
-{
-    const QString text = FromWire(line);
-    LogLine(text);
-    Info(ftpInfoReply, text);
-    if (LoginTimer->isActive())
-        LoginTimer->start(TimeOutConnect * TimeOutTickMs);
-    if (line.size() >= kMaxLineLength) {
-        // The socket cut a line this long; no server sends a reply like it.
-        qCDebug(lcFtp) << "over-long reply line";
-        if (LoggedIn)
-            FatalError(ftpErrProtocol, QStringLiteral("Reply line too long"));
-        else if (!RetryTimer->isActive())
-            RetryOrFail(false);
-        return;
-    }
-    const TReplyLineKind kind = ClassifyReplyLine(line, InMessage);
-    if (AbortReplies > 0 && (kind == TReplyLineKind::Reply || kind == TReplyLineKind::MessageEnd)) {
-        if (kind == TReplyLineKind::MessageEnd)
-            Info(ftpInfoMessageEnd, text);
-        AbortReply(line);
-        return;
-    }
-    switch (kind) {
-    case TReplyLineKind::Empty:
-        return;
-    case TReplyLineKind::MessageLine:
-        Info(ftpInfoMessageLine, text);
-        return;
-    case TReplyLineKind::MessageStart:
-        // A 2xx block once the user name is out means the server let us in; the proxy's own
-        // banner (SITE-style login) does not.
-        if (ReplyState > rsUser && ReplyState < rsRest100)
-            LoggedIn = true;
-        Info(ftpInfoMessageStart, text);
-        return;
-    case TReplyLineKind::MessageEnd:
-        Info(ftpInfoMessageEnd, text);
-        DispatchReply(line);
-        return;
-    case TReplyLineKind::ServiceClosing:
-        if (!LoggedIn && !RetryTimer->isActive())
-            RetryOrFail(false);
-        return;
-    case TReplyLineKind::Reply:
-        DispatchReply(line);
-        return;
-    }
-}
-
-// A reply read while an abort is under way: the aborted command's final reply and the reply to
-// ABOR. The last of them ends the reply side of the aborted transfer.
-void TFtp::AbortReply(const QByteArray& line)
-{
-    if (ReplyClass(line) == '1')
-        return;
-    Success = false;
-    if (--AbortReplies > 0)
-        return;
-    FinalReplyTimer->stop();
-    if (AbortingTransfer)
-        ReplySideDone();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Reply state machine
-
-void TFtp::DispatchReply(const QByteArray& line)
-{
-    switch (ReplyState) {
-    case rsProxyGreeting: SendCommand(QStringLiteral("USER ") + ProxyUser, rsProxyUser); return;
-    case rsProxyUser: SendCommand(QStringLiteral("PASS ") + ProxyPass, rsProxyPass); return;
-    case rsProxyPass: SendCommand(QStringLiteral("SITE ") + SocksHost, rsGreeting); return;
-    case rsGreeting: OnGreetingReply(line); return;
-    case rsUser: OnUserReply(line); return;
-    case rsPass: OnPassReply(line); return;
-    case rsAcct: OnAcctReply(line); return;
-    case rsSyst: OnSystReply(line); return;
-    case rsRest100: OnRest100Reply(line); return;
-    case rsRest0: EnterInitialDirectory(); return;
-    case rsLoginCwd: OnLoginCwdReply(line); return;
-    case rsCwd: SendCommand(QStringLiteral("PWD"), rsPwd); return;
-    case rsPwd: OnPwdReply(line); return;
-    case rsRnfr: OnRnfrReply(line); return;
-    case rsRnto: OnRntoReply(line); return;
-    case rsMkdRmd: OnMkdRmdReply(line); return;
-    case rsDele: OnDeleReply(line); return;
-    case rsQuit: OnQuitReply(line); return;
-    case rsChmod: OnChmodReply(line); return;
-    case rsRaw: OnRawReply(line); return;
-    case rsListType: OnListTypeReply(line); return;
-    case rsListPort: OnListPortReply(line); return;
-    case rsListPasv: OnListPasvReply(line); return;
-    case rsListActive: case rsListPassive: OnListReply(line); return;
-    case rsRetrType: OnRetrTypeReply(line); return;
-    case rsRetrPort: OnRetrPortReply(line); return;
-    case rsRetrRestActive: OnRetrRestActiveReply(line); return;
-    case rsRetrPasv: OnRetrPasvReply(line); return;
-    case rsRetrRestPassive: OnRetrRestPassiveReply(line); return;
-    case rsRetrActive: case rsRetrPassive: OnRetrReply(line); return;
-    case rsStorType: OnStorTypeReply(line); return;
-    case rsStorPort: OnStorPortReply(line); return;
-    case rsStorPasv: OnStorPasvReply(line); return;
-    case rsStorActive: case rsStorPassive: OnStorReply(line); return;
-    default: return; // rsNone and states without a reply to wait for
-    }
-}
+// Login and single-command replies
 
 // A refused login step: this attempt is over.
 void TFtp::Fail()
@@ -662,140 +426,4 @@ void TFtp::OnRawReply(const QByteArray&)
     Busy = false;
     SetState(rsNone);
     Q_EMIT OnRawCommand(this);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Completion, errors, the end of a session
-
-void TFtp::PostCompletion()
-{
-    const quint64 generation = Generation;
-    QMetaObject::invokeMethod(
-        this, [this, generation] {
-            if (generation == Generation)
-                Completion();
-        },
-        Qt::QueuedConnection);
-}
-
-void TFtp::PostQuit()
-{
-    const quint64 generation = Generation;
-    QMetaObject::invokeMethod(
-        this, [this, generation] {
-            if (generation == Generation)
-                QuitMessage();
-        },
-        Qt::QueuedConnection);
-}
-
-void TFtp::Completion()
-{
-    Busy = false;
-    FreeStream();
-    LoginTimer->stop();
-    FinalReplyTimer->stop();
-    AbortingTransfer = false;
-    if (Aborted) {
-        DataSocket->Close();
-        ListenSocket->Close();
-        if (UsePasv)
-            PassiveSocket->Close();
-        Aborted = false;
-    }
-    const TPendingOperation operation = PendingOperation;
-    PendingOperation = poNone;
-    switch (operation) {
-    case poLoggedIn: Q_EMIT OnLoggedIn(this); return;
-    case poDirectoryChanged: Q_EMIT OnDirectoryChanged(this); return;
-    case poDirectoryCreated: Q_EMIT OnDirectoryCreated(this); return;
-    case poDirectoryDeleted: Q_EMIT OnDirectoryDeleted(this); return;
-    case poFileDeleted: Q_EMIT OnFileDeleted(this); return;
-    case poFileReceived:
-        Info(ftpInfoTransferDone, QStringLiteral("Transfer done:"));
-        Q_EMIT OnFileReceived(this);
-        return;
-    case poFileStored:
-        Info(ftpInfoTransferDone, QStringLiteral("Transfer done:"));
-        Q_EMIT OnFileStored(this);
-        return;
-    case poListingDone:
-        Info(ftpInfoTransferDone, QStringLiteral("Transfer done:"));
-        Q_EMIT OnListingDone(this);
-        return;
-    case poFileRenamed: Q_EMIT OnFileRenamed(this); return;
-    case poNone: return;
-    }
-}
-
-void TFtp::QuitMessage()
-{
-    Busy = false;
-    FreeStream();
-    CloseLog();
-    CloseDataSockets();
-    Q_EMIT OnFtpQuit(this);
-}
-
-void TFtp::ReportError(int code, const QString& addinfo)
-{
-    Success = false;
-    ErrorCode = code;
-    RaiseError(code, addinfo);
-}
-
-bool TFtp::CheckError()
-{
-    const std::optional<int> code = FtpErrorForSocketError(LastError);
-    if (!code) {
-        if (LastError == 0)
-            ErrorCode = 0;
-        return false;
-    }
-    FatalError(*code);
-    return true;
-}
-
-void TFtp::FatalError(int code, const QString& addinfo)
-{
-    DataSocket->Close();
-    ListenSocket->Close();
-    PassiveSocket->Close();
-    Close();
-    SessionConnected = false;
-    Success = false;
-    ErrorCode = code;
-    RaiseError(code, addinfo.isNull() ? WinsockErrorName(LastError) : addinfo);
-    PostQuit();
-}
-
-void TFtp::FreeStream()
-{
-    for (TStarSocket* socket : {DataSocket, PassiveSocket}) {
-        delete socket->ReceiveStream;
-        socket->ReceiveStream = nullptr;
-    }
-    UploadFile.reset();
-    UploadChunkSize = 0;
-    UploadChunkSent = 0;
-}
-
-void TFtp::Close()
-{
-    ++Generation; // completions and quits posted before this never arrive
-    RetryTimer->stop();
-    LoginTimer->stop();
-    FinalReplyTimer->stop();
-    CloseLog();
-    CloseDataSockets();
-    FreeStream();
-    Outbox.clear();
-    AbortReplies = 0;
-    AbortingTransfer = false;
-    AwaitingSocksReply = false;
-    OnDataAvailable = nullptr;
-    OnWrite = nullptr;
-    PassiveSocket->OnHostResolved = nullptr;
-    PassiveSocket->Close();
-    TStarSocket::Close();
 }

@@ -34,12 +34,14 @@ void TFtp::Quote(const QString& command)
         SendCommand(command, rsRaw);
 }
 
+// A call refused by the entry check changes nothing of the operation that is running: its
+// pending event and its outcome stay its own.
 void TFtp::ChangeDir(const QString& dir)
 {
-    Success = true;
-    PendingOperation = poDirectoryChanged;
     if (!OperationCheck())
         return;
+    Success = true;
+    PendingOperation = poDirectoryChanged;
     if (!IsSafeCommandText(dir)) {
         RefuseCommand(rsCwd);
         return;
@@ -59,33 +61,36 @@ void TFtp::ChangeDirUp()
 
 void TFtp::MakeDir(const QString& dir)
 {
+    if (!OperationCheck())
+        return;
     Success = true;
     PendingOperation = poDirectoryCreated;
-    if (OperationCheck())
-        SendCommand(QStringLiteral("MKD ") + dir, rsMkdRmd);
+    SendCommand(QStringLiteral("MKD ") + dir, rsMkdRmd);
 }
 
 void TFtp::RemoveDir(const QString& dir)
 {
+    if (!OperationCheck())
+        return;
     Success = true;
     PendingOperation = poDirectoryDeleted;
-    if (OperationCheck())
-        SendCommand(QStringLiteral("RMD ") + dir, rsMkdRmd);
+    SendCommand(QStringLiteral("RMD ") + dir, rsMkdRmd);
 }
 
 void TFtp::DeleteFile(const QString& file)
 {
+    if (!OperationCheck())
+        return;
     Success = true;
     PendingOperation = poFileDeleted;
-    if (OperationCheck())
-        SendCommand(QStringLiteral("DELE ") + file, rsDele);
+    SendCommand(QStringLiteral("DELE ") + file, rsDele);
 }
 
 void TFtp::RenameFile(const QString& oldName, const QString& newName)
 {
-    Success = true;
     if (!OperationCheck())
         return;
+    Success = true;
     PendingOperation = poFileRenamed;
     // Both names are checked before RNFR goes out: a refused RNTO would leave the server
     // waiting for it.
@@ -104,9 +109,11 @@ void TFtp::Chmod(const QString& file, const QString& mode)
 
 void TFtp::List()
 {
+    if (!OperationCheck())
+        return;
     PendingOperation = poListingDone;
-    if (OperationCheck())
-        SendCommand(QStringLiteral("TYPE A"), rsListType);
+    StartTransferTimer();
+    SendCommand(QStringLiteral("TYPE A"), rsListType);
 }
 
 QString TFtp::TypeCommand() const
@@ -116,26 +123,21 @@ QString TFtp::TypeCommand() const
 
 void TFtp::Download(bool resume)
 {
-    Success = true;
-    if (!SessionConnected) {
-        Info(ftpInfoNotConnected);
+    if (!OperationCheck())
         return;
-    }
+    Success = true;
     PendingOperation = poFileReceived;
-    ErrorCode = 0;
-    Busy = true;
     ResumePos = resume ? LocalFileSize(LocalFile) : 0;
     LocalWriteFailed = false;
     if (!IsSafeCommandText(RemoteFile)) {
         RefuseCommand(rsRetrType);
         return;
     }
+    // Opened without truncating: an existing file is replaced only once the server has accepted
+    // the transfer (TruncateAccepted), so a refusal or a lost connection leaves the user's copy.
     auto file = std::make_unique<QFile>(LocalFile);
-    bool opened;
-    if (ResumePos > 0)
-        opened = file->open(QIODevice::ReadWrite | QIODevice::Unbuffered) && file->seek(ResumePos);
-    else
-        opened = file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    const bool opened = file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)
+        && (ResumePos == 0 || file->seek(ResumePos));
     if (!opened) {
         ReportError(ftpErrLocalOpen);
         PostCompletion();
@@ -144,18 +146,21 @@ void TFtp::Download(bool resume)
     FreeStream();
     ModeSocket()->ReceiveStream = file.release();
     DownloadStreamSet = true;
+    TruncatePending = ResumePos == 0;
     DownloadStartPos = ResumePos;
     DataDone = false;
     ReplyDone = false;
+    StartTransferTimer();
     SendCommand(TypeCommand(), rsRetrType);
 }
 
 void TFtp::Upload()
 {
-    PendingOperation = poFileStored;
-    Success = true;
-    ErrorCode = 0;
     if (!SessionConnected) {
+        // Ends with OnFileStored like every upload, reporting the failure.
+        PendingOperation = poFileStored;
+        Success = false;
+        ErrorCode = 0;
         Info(ftpInfoNotConnected);
         PostCompletion();
         return;
@@ -164,6 +169,9 @@ void TFtp::Upload()
         Info(ftpInfoBusy);
         return;
     }
+    PendingOperation = poFileStored;
+    Success = true;
+    ErrorCode = 0;
     Busy = true;
     if (!IsSafeCommandText(RemoteFile)) {
         RefuseCommand(rsStorType);
@@ -178,6 +186,7 @@ void TFtp::Upload()
     }
     UploadFile = std::move(file);
     Uploading = false;
+    StartTransferTimer();
     SendCommand(TypeCommand(), rsStorType);
 }
 
@@ -191,15 +200,13 @@ void TFtp::Abort()
         return;
     Aborted = true;
     const bool transfer = Busy && IsDataOperation(PendingOperation) && !(DataDone && ReplyDone);
-    // The aborted command's own final reply (when still due) and the reply to ABOR are both
-    // read here, so that neither is taken for the reply to a later command.
-    AbortReplies = IsTransferReplyState(ReplyState) ? 2 : 1;
     AbortingTransfer = transfer;
     static const char ip[] = {'\xff', '\xf4'};
     static const char dm[] = {'\xff', '\xf2'};
     if (!WriteRaw(QByteArray(ip, 2), false) || !WriteRaw(QByteArray(dm, 2), true)
-        || !WriteCommand(QStringLiteral("ABOR")))
+        || !WriteCommand(QStringLiteral("ABOR")) || !WriteCommand(QStringLiteral("NOOP")))
         return;
+    AwaitingAbortSync = true; // see AbortReply
     FinalReplyTimer->start(FinalReplyWaitMs);
     if (!transfer)
         return;
@@ -214,10 +221,10 @@ void TFtp::Abort()
 
 void TFtp::AbortTransfer()
 {
-    const int replies = IsTransferReplyState(ReplyState) ? 2 : 1;
     WriteCommand(QStringLiteral("ABOR"));
+    WriteCommand(QStringLiteral("NOOP"));
     Aborted = true;
-    AbortReplies = replies;
+    AwaitingAbortSync = true; // see AbortReply
     AbortingTransfer = false; // completed below, without waiting for the replies
     FinalReplyTimer->start(FinalReplyWaitMs);
     StopUpload();

@@ -166,7 +166,8 @@ bool IsSafeCommandText(const QString& text)
 
 QString MaskedCommand(const QString& command)
 {
-    const QString verb = command.left(4).toUpper();
+    // A server takes " PASS x" as PASS too: the verb is read after leading blanks.
+    const QString verb = command.trimmed().left(4).toUpper();
     if (verb == QLatin1String("PASS") || verb == QLatin1String("ACCT"))
         return verb + QStringLiteral(" xxxxxx");
     return command;

@@ -14,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,6 +31,25 @@ void Raise(const Handler& Event, Args&&... A)
     Handler Copy = Event;
     Copy(std::forward<Args>(A)...);
 }
+
+// Undoes a re-entry mark when the scope ends, also when a handler throws, unless the socket was
+// deleted meanwhile.
+template <typename Undo>
+class TLeaveScope {
+public:
+    TLeaveScope(QObject* Owner, Undo U) : Alive_(Owner), Undo_(std::move(U)) {}
+    ~TLeaveScope()
+    {
+        if (Alive_)
+            Undo_();
+    }
+    TLeaveScope(const TLeaveScope&) = delete;
+    TLeaveScope& operator=(const TLeaveScope&) = delete;
+
+private:
+    QPointer<QObject> Alive_;
+    Undo Undo_;
+};
 
 // Listening sockets by handle, so that accepting through a bare handle still re-arms the
 // listener's accept notices. Single-threaded like everything here.
@@ -525,6 +545,7 @@ int TStarSocket::ReadLines()
     if (InReadLines_)
         return 0;
     InReadLines_ = true;
+    const TLeaveScope Leave(this, [this] { InReadLines_ = false; });
     const ssize_t Got = ::recv(Handle, ReadBuffer_.data(), size_t(kLineBlockSize), 0);
     NoteRecv(long(Got), Got < 0 ? errno : 0);
     if (Got > 0) {
@@ -535,10 +556,7 @@ int TStarSocket::ReadLines()
             return int(Got);
         // Keep the window responsive while a long reply or listing streams in.
         QCoreApplication::processEvents();
-        if (!Alive)
-            return int(Got);
     }
-    InReadLines_ = false;
     return int(Got);
 }
 
@@ -607,13 +625,15 @@ void TStarSocket::ReadReady()
     }
     LastError = 0;
     ++InReadNotice_;
-    if (ReceiveMode == 0)
-        ReadLines();
-    else
-        Raise(OnDataAvailable, this);
+    {
+        const TLeaveScope Leave(this, [this] { --InReadNotice_; });
+        if (ReceiveMode == 0)
+            ReadLines();
+        else
+            Raise(OnDataAvailable, this);
+    }
     if (!Alive)
         return;
-    --InReadNotice_;
     if (Serial == Serial_ && PeerClosed_ && !CloseDone_)
         CloseSequence(PeerCloseError_);
     else
@@ -689,6 +709,14 @@ void TStarSocket::TimerTick()
     if (!Alive)
         return;
     Raise(OnTimeOut, this);
+}
+
+int TStarSocket::BytesAvailable() const
+{
+    int Count = 0;
+    if (Handle == -1 || ::ioctl(Handle, FIONREAD, &Count) != 0)
+        return 0;
+    return Count;
 }
 
 QString TStarSocket::LocalAddressText() const

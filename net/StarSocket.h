@@ -118,6 +118,9 @@ public:
     // this socket is already inside ReadLines (re-entered through event processing) returns 0.
     int ReadLines();
 
+    // Bytes received and not read yet; 0 without a socket.
+    int BytesAvailable() const;
+
     QString LocalAddressText() const; // empty without a socket
     std::uint16_t LocalPort() const;  // 0 without a socket
 

@@ -634,9 +634,13 @@ void TConnectionControl::ServerMessageEnd(int info, const QString& text)
 
 void TConnectionControl::FTPError(int error, const QString& text)
 {
-    idleTimer_.stop();
     if (const std::optional<TLogEntry> entry = FtpErrorLogLine(error, text, State))
         log_.LogLine(entry->text, entry->kind);
+    // Raised while the session stays up, the error belongs to the running operation, which still
+    // ends with its own event: the window stays connected (the component's rule, ftp/Ftp.h).
+    if (ftp_.SessionConnected)
+        return;
+    idleTimer_.stop();
     // A data connection that broke because the server went away belongs to the lost connection:
     // the reconnect that follows must still happen.
     if (error == ftpErrDataConnection && State == ssConnectionLost)

@@ -7,7 +7,15 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
+
+// The few private facts a test needs to see a fault that leaves no other trace.
+class TFtpTestAccess {
+public:
+    static bool DownloadStreamSet(const TFtp& ftp) { return ftp.DownloadStreamSet; }
+    static bool RetryPending(const TFtp& ftp) { return ftp.RetryTimer->isActive(); }
+};
 
 // Records every event of a TFtp as a line: "info N text", "error N text", or the event's name.
 struct TEventLog {

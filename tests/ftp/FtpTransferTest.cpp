@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QPointer>
 #include <QTemporaryDir>
+
+#include <stdexcept>
 
 namespace {
 
@@ -490,5 +493,248 @@ TEST(FtpOperations, IsNoProxyHostMatchesExactDomainAndPrefixEntries)
         ftp.NoProxyHost = row.list;
         EXPECT_EQ(ftp.IsNoProxyHost(QString::fromLatin1(row.host)), row.direct) << row.host;
         EXPECT_EQ(int(ftp.FirewallType), int(row.direct ? fwNone : fwSocks)) << row.host;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Misbehaving servers and unlucky sequences
+
+namespace {
+
+TScriptStep Held(TScriptStep step)
+{
+    step.holdData = true;
+    return step;
+}
+
+} // namespace
+
+// The server goes away in the middle of a download or a listing: the operation ends with its
+// usual event and Success false, and a download keeps every byte that had arrived.
+TEST(FtpMisbehaviour, ControlLostMidTransferIsAFailureAndKeepsTheBytes)
+{
+    const QByteArray payload = Bytes(60000, 5);
+    const QByteArray lines = "-rw-r--r-- 1 a b 1 Jan 1 2020 one\r\n-rw-r--r-- 1 a b 1 Jan 1 2020 two\r\n";
+    for (const bool listing : {false, true}) {
+        SCOPED_TRACE(listing ? "listing" : "download");
+        TTransferFixture f;
+        ASSERT_TRUE(f.Login());
+        TScriptStep data = Held(SendData(listing ? lines : payload, "150 go\r\n", "", false));
+        data.closeControl = true;
+        f.ftp.LocalFile = f.Local("lost.bin");
+        f.ftp.RemoteFile = QStringLiteral("lost.bin");
+        f.server.steps += {R("200 ok\r\n"), R("227 %PASV%\r\n"), data};
+        f.log.lines.clear();
+        if (listing)
+            f.ftp.List();
+        else
+            f.ftp.Download(false);
+        ASSERT_TRUE(WaitUntil([&] { return f.log.Has("FtpQuit"); })) << f.Why();
+        EXPECT_TRUE(f.log.Has(listing ? "ListingDone" : "FileReceived")) << f.Why();
+        EXPECT_FALSE(f.ftp.Success) << f.Why();
+        if (!listing) {
+            EXPECT_EQ(FileBytes(f.ftp.LocalFile), payload);
+        }
+    }
+}
+
+// A data connection that ends with a reset lost data on the way, whatever the server says next.
+TEST(FtpMisbehaviour, DataConnectionResetIsAFailureEvenAfter226)
+{
+    for (const bool listing : {false, true}) {
+        SCOPED_TRACE(listing ? "listing" : "download");
+        TTransferFixture f;
+        ASSERT_TRUE(f.Login());
+        TScriptStep data = SendData(listing ? QByteArray("-rw-r--r-- 1 a b 1 Jan 1 2020 one\r\n") : Bytes(20000),
+                                    "150 go\r\n", "226 Transfer complete\r\n");
+        data.resetData = true;
+        f.ftp.LocalFile = f.Local("reset.bin");
+        f.ftp.RemoteFile = QStringLiteral("reset.bin");
+        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), data},
+                          [&] { listing ? f.ftp.List() : f.ftp.Download(false); }))
+            << f.Why();
+        EXPECT_FALSE(f.ftp.Success) << f.Why();
+        EXPECT_TRUE(f.log.HasPrefix(QStringLiteral("error %1 ").arg(ftpErrDataConnection))) << f.Why();
+        EXPECT_TRUE(f.ftp.SessionConnected) << "the operation failed, not the session";
+    }
+}
+
+// A data connection that neither sends nor closes ends with the session's time-out (error 8).
+TEST(FtpMisbehaviour, StalledDataConnectionEndsWithTimeOut)
+{
+    for (const bool listing : {false, true}) {
+        SCOPED_TRACE(listing ? "listing" : "download");
+        TTransferFixture f;
+        ASSERT_TRUE(f.Login());
+        f.ftp.TimeOutConnect = 1;
+        f.ftp.TimeOutTickMs = 100;
+        f.ftp.LocalFile = f.Local("stalled.bin");
+        f.ftp.RemoteFile = QStringLiteral("stalled.bin");
+        f.server.steps += {R("200 ok\r\n"), R("227 %PASV%\r\n"), Held(SendData("some", "150 go\r\n", "", false))};
+        f.log.lines.clear();
+        listing ? f.ftp.List() : f.ftp.Download(false);
+        ASSERT_TRUE(WaitUntil([&] { return f.log.Has("FtpQuit"); })) << f.Why();
+        EXPECT_TRUE(f.log.HasPrefix(QStringLiteral("error %1 ").arg(ftpErrTimeOut))) << f.Why();
+        EXPECT_FALSE(f.ftp.Success);
+    }
+}
+
+// Active mode: once the server's data connection is in, the listener is closed; a newcomer can
+// neither connect nor disturb the transfer.
+TEST(FtpMisbehaviour, ActiveModeAcceptsExactlyOneDataConnection)
+{
+    TTransferFixture f(false);
+    ASSERT_TRUE(f.Login());
+    const QByteArray payload = Bytes(50000, 6);
+    TScriptStep retr = SendData(payload, "150 go\r\n", "226 done\r\n");
+    retr.dataDelayMs = 300;
+    QString target;
+    retr.action = [&] { target = f.server.activeTarget; };
+    f.ftp.LocalFile = f.Local("one.bin");
+    f.ftp.RemoteFile = QStringLiteral("one.bin");
+    f.server.steps += {R("200 ok\r\n"), R("200 PORT ok\r\n"), retr};
+    f.log.lines.clear();
+    f.log.ended = false;
+    f.ftp.Download(false);
+    ASSERT_TRUE(WaitUntil([&] { return f.ftp.DataSocket->Connected; })) << f.Why();
+    const QStringList p = target.split(',');
+    ASSERT_EQ(p.size(), 6);
+    QTcpSocket newcomer;
+    ASSERT_TRUE(newcomer.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+    newcomer.connectToHost(QHostAddress::LocalHost, quint16(p[4].toInt() * 256 + p[5].toInt()));
+    ASSERT_TRUE(WaitUntil([&] { return f.log.ended; })) << f.Why();
+    EXPECT_NE(newcomer.state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(f.ftp.Success) << f.Why();
+    EXPECT_TRUE(FileBytes(f.ftp.LocalFile) == payload) << f.Why();
+}
+
+// An exception from a handler of a listing line costs that line, not the listing.
+TEST(FtpMisbehaviour, ListingLineHandlerErrorIsSwallowed)
+{
+    TTransferFixture f;
+    ASSERT_TRUE(f.Login());
+    QObject::connect(&f.ftp, &TFtp::OnFtpInfo, &f.log.context, [](TFtp*, int info, const QString& text) {
+        if (info == ftpInfoListingLine && text.endsWith(QStringLiteral("bad")))
+            throw std::runtime_error("handler failed");
+    });
+    const QByteArray lines = "-rw-r--r-- 1 a b 1 Jan 1 2020 good\r\n-rw-r--r-- 1 a b 1 Jan 1 2020 bad\r\n"
+                             "-rw-r--r-- 1 a b 1 Jan 1 2020 after\r\n";
+    ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(lines, "150 go\r\n", "226 ok\r\n")},
+                      [&] { f.ftp.List(); }))
+        << f.Why();
+    EXPECT_TRUE(f.log.Has("ListingDone"));
+    EXPECT_TRUE(f.ftp.Success);
+    EXPECT_TRUE(f.ftp.Listing.join('\n').contains("after"));
+}
+
+// A call refused while another operation runs leaves that operation's ending event and outcome
+// alone.
+TEST(FtpMisbehaviour, BusyRefusalKeepsTheRunningOperationsEnding)
+{
+    TTransferFixture f;
+    ASSERT_TRUE(f.Login());
+    f.server.steps += {R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData("x\r\n", "150 here\r\n", "226 ok\r\n", true, 300)};
+    f.log.lines.clear();
+    f.log.ended = false;
+    f.ftp.List();
+    ASSERT_TRUE(WaitUntil([&] { return f.server.transcript.contains("LIST"); }));
+    f.ftp.ChangeDir(QStringLiteral("elsewhere"));
+    f.ftp.DeleteFile(QStringLiteral("f"));
+    f.ftp.Download(false);
+    ASSERT_TRUE(WaitUntil([&] { return f.log.ended; })) << f.Why();
+    EXPECT_EQ(f.log.Only({"info 6", "ListingDone", "DirectoryChanged", "FileDeleted", "FileReceived"}),
+              (QStringList{"info 6 ", "info 6 ", "info 6 ", "ListingDone"}));
+    EXPECT_TRUE(f.ftp.Success);
+}
+
+// A server that answers an abort with only one reply (or none for ABOR itself): the next
+// command's reply still goes to the next command.
+TEST(FtpMisbehaviour, AbortWithASingleReplyLeavesTheNextCommandItsReply)
+{
+    TTransferFixture f;
+    ASSERT_TRUE(f.Login());
+    bool aborted = false;
+    QObject::connect(&f.ftp, &TFtp::OnFtpInfo, &f.log.context, [&](TFtp* ftp, int info, const QString&) {
+        if (info == ftpInfoProgress && !aborted) {
+            aborted = true;
+            ftp->Abort();
+        }
+    });
+    f.ftp.LocalFile = f.Local("aborted.bin");
+    f.ftp.RemoteFile = QStringLiteral("aborted.bin");
+    ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), Held(SendData(Bytes(1000), "150 go\r\n", "", false)),
+                       R("426 Transfer aborted\r\n"), R("200 NOOP ok\r\n")},
+                      [&] { f.ftp.Download(false); }))
+        << f.Why();
+    EXPECT_TRUE(aborted);
+    EXPECT_TRUE(f.log.Has("FileReceived"));
+    EXPECT_FALSE(f.ftp.Success);
+    ASSERT_TRUE(f.Run({R("250 CWD ok\r\n"), R("257 \"/next\"\r\n")}, [&] { f.ftp.ChangeDir(QStringLiteral("/next")); }))
+        << f.Why();
+    EXPECT_TRUE(f.log.Has("DirectoryChanged")) << f.Why();
+    EXPECT_EQ(f.ftp.InitialDirectory, QStringLiteral("/next"));
+}
+
+// A refused download must not leave its stream marked as set: the data side of a later upload
+// would take the missing stream for a local write failure (error 21 on the wrong file).
+TEST(FtpMisbehaviour, RefusedDownloadLeavesNoStaleStream)
+{
+    for (const char* refusal : {"550 No such file\r\n", "451 Local error\r\n"}) {
+        TTransferFixture f;
+        ASSERT_TRUE(f.Login());
+        f.ftp.LocalFile = f.Local("refused.bin");
+        f.ftp.RemoteFile = QStringLiteral("missing");
+        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), R(refusal)}, [&] { f.ftp.Download(false); }))
+            << f.Why();
+        EXPECT_FALSE(f.ftp.Success);
+        EXPECT_FALSE(TFtpTestAccess::DownloadStreamSet(f.ftp)) << refusal;
+    }
+}
+
+// A handler may drop the component with deleteLater at any event: the engine finishes the step it
+// is in and the component goes when the loop runs.
+TEST(FtpMisbehaviour, HandlerDeletingWithDeleteLaterIsSafe)
+{
+    TTransferFixture f;
+    f.server.pasvAddress = QStringLiteral("10,9,8,7");
+    ASSERT_TRUE(f.Login());
+    QPointer<TFtp> alive(&f.ftp);
+    QObject::connect(&f.ftp, &TFtp::OnFtpInfo, &f.log.context, [](TFtp* ftp, int info, const QString&) {
+        if (info == ftpInfoNote)
+            ftp->deleteLater();
+    });
+    f.server.steps += {R("200 ok\r\n"), R("227 Entering Passive Mode %PASV%\r\n"), SendData("x", "150 go\r\n", "226 ok\r\n")};
+    f.ftp.LocalFile = f.Local("gone.bin");
+    f.ftp.RemoteFile = QStringLiteral("gone.bin");
+    f.ftp.Download(false);
+    ASSERT_TRUE(WaitUntil([&] { return alive.isNull(); })) << f.Why();
+    EXPECT_TRUE(f.log.HasPrefix("info 16 PASV named 10.9.8.7"));
+}
+
+// An overwriting download replaces the local file only once the server has accepted it: a
+// refusal or a connection lost before that leaves the user's copy as it was.
+TEST(FtpMisbehaviour, OverwritingDownloadKeepsTheLocalFileUntilTheServerAccepts)
+{
+    const QByteArray original = "the user's own copy";
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "connection lost" : "550");
+        TTransferFixture f;
+        ASSERT_TRUE(f.Login());
+        f.ftp.LocalFile = f.Local("mine.txt");
+        {
+            QFile file(f.ftp.LocalFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(original);
+        }
+        f.ftp.RemoteFile = QStringLiteral("mine.txt");
+        TScriptStep retr = R(lost ? "" : "550 Permission denied\r\n");
+        retr.closeControl = lost;
+        f.server.steps += {R("200 ok\r\n"), R("227 %PASV%\r\n"), retr};
+        f.log.lines.clear();
+        f.log.ended = false;
+        f.ftp.Download(false);
+        ASSERT_TRUE(WaitUntil([&] { return f.log.Has("FileReceived"); })) << f.Why();
+        EXPECT_FALSE(f.ftp.Success);
+        EXPECT_EQ(FileBytes(f.ftp.LocalFile), original);
     }
 }

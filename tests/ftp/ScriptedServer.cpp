@@ -5,14 +5,16 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-TScriptedServer::TScriptedServer()
+#include <sys/socket.h>
+
+TScriptedServer::TScriptedServer(quint16 port)
     : Listener_(new QTcpServer(this))
     , PumpTimer_(new QTimer(this))
 {
     PumpTimer_->setSingleShot(true);
     connect(PumpTimer_, &QTimer::timeout, this, [this] { Pump(); });
     connect(Listener_, &QTcpServer::newConnection, this, [this] { NewConnection(); });
-    Listener_->listen(QHostAddress::LocalHost, 0);
+    Listener_->listen(QHostAddress::LocalHost, port);
 }
 
 TScriptedServer::~TScriptedServer() = default;
@@ -148,8 +150,20 @@ void TScriptedServer::DataConnected(QTcpSocket* socket)
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { received.append(socket->readAll()); });
         return;
     }
-    QTimer::singleShot(step.dataDelayMs, socket, [socket, step] {
+    QTimer::singleShot(step.dataDelayMs, socket, [this, socket, step] {
         socket->write(step.payload);
+        socket->flush();
+        if (step.closeControl)
+            CloseControl();
+        if (step.holdData)
+            return;
+        if (step.resetData) {
+            // Linger 0: closing sends RST instead of FIN.
+            const linger hard{1, 0};
+            setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            socket->abort();
+            return;
+        }
         socket->disconnectFromHost();
     });
 }

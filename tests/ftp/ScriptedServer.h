@@ -20,13 +20,15 @@ struct TScriptStep {
     QByteArray preliminary;       // sent before the data starts ("150 ...")
     bool replyAfterData = false;  // hold `reply` until the data connection has closed
     int dataDelayMs = 0;          // wait this long before the data goes (226 before the data)
-    bool closeControl = false;    // close the control connection after the reply
+    bool closeControl = false;    // close the control connection after the reply (after the payload when sending)
+    bool holdData = false;        // Send: keep the data connection open after the payload (a stall)
+    bool resetData = false;       // Send: end the data connection with a reset (RST) after the payload
     std::function<void()> action; // runs when the command arrives
 };
 
 class TScriptedServer : public QObject {
 public:
-    TScriptedServer();
+    explicit TScriptedServer(quint16 port = 0); // 0: a free port
     ~TScriptedServer() override;
 
     quint16 Port() const;

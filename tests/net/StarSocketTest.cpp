@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -272,6 +273,26 @@ TEST(StarSocketLines, HandlerMayCloseOrDeleteTheSocket)
 }
 
 // ---------------------------------------------------------------------------------------------
+
+// A handler that throws must not leave the socket deaf: the next lines still arrive.
+TEST(StarSocketLines, HandlerExceptionLeavesTheSocketReadable)
+{
+    Connection Conn;
+    bool Thrown = false;
+    Conn.Socket->OnReadLine = [&](TStarSocket*, const QByteArray& Line) {
+        if (!Thrown) {
+            Thrown = true;
+            throw std::runtime_error("handler failed");
+        }
+        Conn.Lines.push_back(Line);
+    };
+    SendAll(Conn.Peer, "first\r\n");
+    pollfd Readable{Conn.Socket->Handle, POLLIN, 0}; // not the event loop: the handler would throw there
+    ASSERT_EQ(::poll(&Readable, 1, 5000), 1);
+    EXPECT_THROW(Conn.Socket->ReadLines(), std::runtime_error);
+    Conn.PeerSends("second\r\n");
+    EXPECT_EQ(Conn.Lines, std::vector<QByteArray>{"second"});
+}
 
 TEST(StarSocketFileMode, WritesExactlyTheBytesReceived)
 {

@@ -103,6 +103,33 @@ quint16 FreeLoopbackPort()
     return probe.serverPort();
 }
 
+// A new user's sequence: a wrong port first ("Connect attempt failed."), then the right
+// address; the second connection really goes out, logs in and lists.
+TEST_P(RealServer, RefusedConnectThenTheRightAddressLogsInAndLists)
+{
+    CORVANE_REQUIRE_PEER(p, GetParam());
+    const quint16 closed = FreeLoopbackPort();
+    ASSERT_NE(closed, 0);
+    TMainWindowFixture f;
+    TRecordingMain& w = f.Open();
+    TypeAndEnter(w, QStringLiteral("127.0.0.1:%1:%2:%3").arg(p.user, p.password).arg(closed));
+    ASSERT_TRUE(WaitUntil([&] { return w.HasLine(QStringLiteral("Connect attempt failed.")); }, 30000))
+        << w.Console().PlainText().toStdString();
+    EXPECT_EQ(w.Connection().State, ssNotConnected);
+
+    TypeAndEnter(w, QStringLiteral("127.0.0.1:%1:%2:%3").arg(p.user, p.password).arg(p.port));
+    ASSERT_TRUE(WaitUntil([&] { return w.Connection().State == ssReady || w.Connection().State == ssNotConnected; },
+                          30000));
+    ASSERT_EQ(w.Connection().State, ssReady) << w.Console().PlainText().toStdString();
+    EXPECT_TRUE(w.HasLineStartingWith(QStringLiteral("230"), lkReply));
+    const TCorvListView& remote = *w.RemotePane().List();
+    bool hello = false;
+    for (int r = 0; r < remote.RowCount(); ++r)
+        hello = hello || remote.Model().Cell(r, 0) == QStringLiteral("hello.txt");
+    EXPECT_TRUE(hello) << w.Console().PlainText().toStdString();
+    w.Action("btnDisconnect")->trigger();
+}
+
 TEST(ServerKilled, WhileConnectedEndsNotConnected)
 {
     if (!QFile::exists(QStringLiteral("/usr/bin/python3")))

@@ -373,6 +373,34 @@ TEST_F(Connecting, ErrorIsLoggedInRedAndDisconnects)
     EXPECT_EQ(W().Connection().State, ssNotConnected);
 }
 
+// The component's rule: an error raised while its session stays up belongs to the running
+// operation. The window logs it and stays connected; the operation's own ending follows.
+TEST_F(Connecting, OperationErrorsKeepTheSessionConnected)
+{
+    Open();
+    const struct {
+        int code;
+        const char* logged;
+    } rows[] = {
+        {ftpErrProtocol, "ERROR: Protocol Error"},
+        {ftpErrLocalWrite, "ERROR: Cannot write to "},
+        {ftpErrCommandRefused, ""},
+        {ftpErrDataConnection, ""},
+    };
+    for (const auto& row : rows) {
+        W().Connection().State = ssReady;
+        Ftp().SessionConnected = true;
+        W().Connection().FTPError(row.code, QStringLiteral("/tmp/x"));
+        EXPECT_EQ(W().Connection().State, ssReady) << "error " << row.code;
+        if (*row.logged) {
+            EXPECT_TRUE(W().HasLineStartingWith(QString::fromLatin1(row.logged), lkError)) << "error " << row.code;
+        }
+    }
+    Ftp().SessionConnected = false; // a fatal error closes first, then raises
+    W().Connection().FTPError(ftpErrProtocol, QStringLiteral("x"));
+    EXPECT_EQ(W().Connection().State, ssNotConnected);
+}
+
 TEST_F(Connecting, InformationEventsBecomeLogLinesAndStatus)
 {
     Open();
