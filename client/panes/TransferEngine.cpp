@@ -465,6 +465,7 @@ void TTransferEngine::DownloadHeadFile()
                                 + FileNameOf(localFile));
     ftp_.LocalFile = localFile;
     awaiting_ = TAwaiting::Transfer;
+    downloadCreatesFile_ = !QFileInfo::exists(localFile);
     ftp_.Download(resume);
 }
 
@@ -600,6 +601,11 @@ bool TTransferEngine::FTPFileReceived()
         return true;
     }
     if (!ftp_.Success) {
+        // A refused download leaves no empty file behind that the next try would take for one
+        // already there; a partly received one stays, to be resumed.
+        const QFileInfo left(ftp_.LocalFile);
+        if (downloadCreatesFile_ && left.exists() && left.isFile() && left.size() == 0)
+            QFile::remove(ftp_.LocalFile);
         StopBatch(QStringLiteral("Transfer stopped: \"%1\" was not received completely").arg(ftp_.RemoteFile));
         return true;
     }

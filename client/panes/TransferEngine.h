@@ -113,6 +113,7 @@ private:
     QString batchStartRemoteDir_;
     QString uploadTarget_;
     TAwaiting awaiting_ = TAwaiting::Nothing;
+    bool downloadCreatesFile_ = false;  // no local file was there before this download
     QString dirBeforeChange_;
     QString expectedDir_;
     QTimer refreshTimer_;
