@@ -130,13 +130,19 @@ QByteArray FormatQueueFile(const std::vector<QueueEntry>& entries, int* unwritab
             ++left;
             continue;
         }
-        bytes += QByteArray::number(int(e.Kind));
-        bytes += QueueFieldSeparator;
-        bytes += e.Source.toUtf8();
-        bytes += QueueFieldSeparator;
-        bytes += e.SizeText.toUtf8();
-        bytes += QueueFieldSeparator;
-        bytes += e.Target.toUtf8();
+        QByteArray line = QByteArray::number(int(e.Kind));
+        line += QueueFieldSeparator;
+        line += e.Source.toUtf8();
+        line += QueueFieldSeparator;
+        line += e.SizeText.toUtf8();
+        line += QueueFieldSeparator;
+        line += e.Target.toUtf8();
+        // A reader passes over lines this short: such an entry would vanish without a word.
+        if (line.size() < kShortestLine) {
+            ++left;
+            continue;
+        }
+        bytes += line;
         bytes += "\r\n";
     }
     if (unwritable)

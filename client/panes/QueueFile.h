@@ -47,7 +47,8 @@ TQueueFileRead ReadQueueFile(QIODevice& device, const QString& fileName);
 TQueueFileRead ReadQueueFile(const QString& path);
 
 // The file's bytes for these entries. An entry a line cannot carry (a CR, LF or 0x01 in its
-// source or size, a CR or LF in its target) is left out and counted in `unwritable`.
+// source or size, a CR or LF in its target, or a line under 7 bytes that readers pass over) is
+// left out and counted in `unwritable`.
 QByteArray FormatQueueFile(const std::vector<QueueEntry>& entries, int* unwritable = nullptr);
 
 // Writes the file anew (atomically: a failed write leaves the old file as it was). Returns an

@@ -129,10 +129,11 @@ TEST(QueueFile, EntriesALineCannotCarryAreLeftOutAndReported)
     std::vector<QueueEntry> entries = OneOfEachKind();
     entries.push_back({qekRemoteFile, QStringLiteral("/pub/two\nlines"), QString(), QStringLiteral("/t/x")});
     entries.push_back({qekRemoteFile, QStringLiteral("/pub/a\x01" "b"), QString(), QStringLiteral("/t/y")});
+    entries.push_back({qekRemoteFile, QStringLiteral("/"), QStringLiteral("p"), QString()}); // a line readers skip
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("q.cqf"));
     const QString error = WriteQueueFile(path, entries);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("2 entries"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("3 entries"))) << error.toStdString();
     EXPECT_EQ(ReadQueueFile(path).Entries, OneOfEachKind());
 
     EXPECT_TRUE(WriteQueueFile(dir.filePath(QStringLiteral("no/such/dir/q.cqf")), entries)
