@@ -5,8 +5,17 @@
 //
 // Use: set the properties, call one operation, wait for its ending event (OnLoggedIn,
 // OnDirectoryChanged, OnListingDone, OnFileReceived, OnFileStored, ..., or OnFtpError followed
-// by OnFtpQuit), then call the next one. Events are plain std::function members; an unset event
-// is skipped. A handler may delete the component: the engine checks after every event.
+// by OnFtpQuit), then call the next one.
+//
+// Events are Qt signals. Every concern that needs one connects to it once, where the window is
+// composed (connect(&ftp, &TFtp::OnLoggedIn, this, [this] { ... })); any number of receivers see
+// every event, in the order they connected, synchronously.
+//
+// Deletion: a handler never deletes the component while the engine is running it; it calls
+// deleteLater(). The destructor is not public, so `delete ftp` and a TFtp on the stack do not
+// compile: a TFtp lives under a QObject owner (which deletes it through QObject) or goes with
+// deleteLater(). The engine therefore never checks whether it still exists after an event.
+// (A handler that runs a nested event loop must not delete the component from inside it either.)
 //
 // Files: FtpLogin.cpp (attempts, reply reading, login), FtpDataConnection.cpp (PASV/PORT, the
 // data side of transfers), FtpOperations.cpp (the public operations), SessionLog.cpp.
@@ -30,13 +39,9 @@
 class QTimer;
 
 class TFtp : public TStarSocket {
+    Q_OBJECT
 public:
-    using TInfoEvent = std::function<void(TFtp* sender, int info, const QString& addinfo)>;
-    using TErrorEvent = std::function<void(TFtp* sender, int error, const QString& addinfo)>;
-    using TNotifyEvent = std::function<void(TFtp* sender)>;
-
     explicit TFtp(QObject* owner = nullptr);
-    ~TFtp() override;
 
     // ---- Published properties (FtpServer, FtpPort and TimeOutConnect are inherited) ----
     QString UserName, UserPassword, UserAccount;
@@ -63,20 +68,13 @@ public:
     bool Success = false;           // read-only: outcome of the last operation
     QString LocalHost;              // read-only: local address of the control connection
 
-    // ---- Events ----
-    TInfoEvent OnFtpInfo;
-    TErrorEvent OnFtpError;
-    TNotifyEvent OnFtpReady, OnLoggedIn, OnDirectoryChanged, OnDirectoryCreated, OnDirectoryDeleted,
-        OnFileDeleted, OnFileReceived, OnFileStored, OnListingDone, OnFileRenamed, OnRawCommand,
-        OnFtpQuit, OnFileCHMOD;
-
     // ---- Public fields users read ----
     bool SessionConnected = false;  // the control connection is up
     qint64 BytesTransferred = 0;    // progress of the current data connection
     qint64 ElapsedMs = 0;
     TRawListing Listing;            // raw lines of the last listing
     QString SystemText;             // upper-cased SYST reply
-    int ReplyState = rsNone;        // the awaited reply (TReplyState)
+    TReplyState ReplyState = TReplyState::rsNone; // the awaited reply
     bool Busy = false;              // a command sequence is running
     int ErrorCode = 0;              // error code of the last failure
     bool LoggedIn = false;
@@ -105,23 +103,43 @@ public:
     bool IsNoProxyHost(const QString& host);
     static qint64 LocalFileSize(const QString& fileName);
 
+Q_SIGNALS:
+    void OnFtpInfo(TFtp* sender, int info, const QString& addinfo);
+    void OnFtpError(TFtp* sender, int error, const QString& addinfo);
+    void OnFtpReady(TFtp* sender);
+    void OnLoggedIn(TFtp* sender);
+    void OnDirectoryChanged(TFtp* sender);
+    void OnDirectoryCreated(TFtp* sender);
+    void OnDirectoryDeleted(TFtp* sender);
+    void OnFileDeleted(TFtp* sender);
+    void OnFileReceived(TFtp* sender);
+    void OnFileStored(TFtp* sender);
+    void OnListingDone(TFtp* sender);
+    void OnFileRenamed(TFtp* sender);
+    void OnRawCommand(TFtp* sender);
+    void OnFtpQuit(TFtp* sender);
+    void OnFileCHMOD(TFtp* sender);
+
 protected:
+    // Not public: see "Deletion" above. QObject's owner and deleteLater() still reach it.
+    ~TFtp() override;
     void HostResolved() override;
 
 private:
     friend class TFtpTestAccess;
+    using enum TReplyState;
 
     // Which ending event the next completion raises.
-    enum TPendingOperation : int {
-        poNone = 0, poLoggedIn, poDirectoryChanged, poDirectoryCreated, poDirectoryDeleted,
+    enum class TPendingOperation {
+        poNone, poLoggedIn, poDirectoryChanged, poDirectoryCreated, poDirectoryDeleted,
         poFileDeleted, poFileReceived, poFileStored, poListingDone, poFileRenamed,
     };
+    using enum TPendingOperation;
 
-    // ---- Events (each returns false when the handler deleted the component) ----
-    bool Info(int info, const QString& addinfo = QString());
-    bool Notify(const TNotifyEvent& event);
-    bool RaiseError(int code, const QString& addinfo);
-    bool Note(const QString& text);
+    // ---- Events ----
+    void Info(int info, const QString& addinfo = QString());
+    void RaiseError(int code, const QString& addinfo);
+    void Note(const QString& text);
 
     // ---- Line layer: the control connection (FtpLogin.cpp) ----
     void StartAttempt();
@@ -132,12 +150,12 @@ private:
     void ControlLine(const QByteArray& line);
     void SendSocksRequest(const QString& address);
     void ReadSocksReply();
-    bool SendCommand(const QString& line, int nextState);
+    bool SendCommand(const QString& line, TReplyState nextState);
     bool WriteCommand(const QString& line);
     bool WriteRaw(const QByteArray& bytes, bool urgent);
     bool FlushOutbox();
-    void RefuseCommand(int nextState);
-    void SetState(int state, const QByteArray& reason = QByteArray());
+    void RefuseCommand(TReplyState nextState);
+    void SetState(TReplyState state, const QByteArray& reason = QByteArray());
 
     // ---- Reply state machine (FtpLogin.cpp) ----
     void DispatchReply(const QByteArray& line);
@@ -180,8 +198,8 @@ private:
     void FinalReplyMissing();
     void FinalReply426();
     void AbortReply(const QByteArray& line);
-    static bool IsTransferReplyState(int state);
-    static bool IsDataOperation(int operation);
+    static bool IsTransferReplyState(TReplyState state);
+    static bool IsDataOperation(TPendingOperation operation);
     void TransferRefused();
     QString ListCommand() const;
     void ListingLine(const QByteArray& line);
@@ -242,7 +260,7 @@ private:
     bool InMessage = false;
     bool LogOpen = false;
     QFile LogText;
-    int PendingOperation = poNone;
+    TPendingOperation PendingOperation = poNone;
     bool DataDone = false;
     bool ReplyDone = false;
     bool TransferActive = false;

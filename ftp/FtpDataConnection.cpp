@@ -3,7 +3,6 @@
 #include "ftp/Ftp.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QTimer>
 
 Q_DECLARE_LOGGING_CATEGORY(lcFtp)
@@ -30,10 +29,10 @@ void TFtp::CloseDataSockets()
     TransferActive = false;
 }
 
-bool TFtp::Note(const QString& text)
+void TFtp::Note(const QString& text)
 {
     LogLine(text);
-    return Info(ftpInfoNote, text);
+    Info(ftpInfoNote, text);
 }
 
 void TFtp::BeginDataConnection()
@@ -109,9 +108,8 @@ std::optional<TPasvTarget> TFtp::UsablePasvTarget(const QByteArray& line)
     if (!target)
         return std::nullopt;
     if (target->address != ServerAddress) {
-        if (!Note(QStringLiteral("PASV named %1; connecting to the server's address %2 instead")
-                      .arg(target->address, ServerAddress)))
-            return std::nullopt;
+        Note(QStringLiteral("PASV named %1; connecting to the server's address %2 instead")
+                 .arg(target->address, ServerAddress));
         target->address = ServerAddress;
     }
     return target;
@@ -163,8 +161,7 @@ void TFtp::PassiveConnected()
         Success = false;
         ErrorCode = ftpErrDataConnection;
         FinalReplyTimer->start(FinalReplyWaitMs);
-        if (!RaiseError(ftpErrDataConnection, WinsockErrorName(error)))
-            return;
+        RaiseError(ftpErrDataConnection, WinsockErrorName(error));
         DataSideDone();
         return;
     }
@@ -273,7 +270,7 @@ void TFtp::FinalReplyMissing()
     EndTransfer(ftpErrProtocol, QStringLiteral("No final reply from the server"));
 }
 
-bool TFtp::IsTransferReplyState(int state)
+bool TFtp::IsTransferReplyState(TReplyState state)
 {
     switch (state) {
     case rsListActive: case rsListPassive: case rsRetrActive: case rsRetrPassive:
@@ -284,7 +281,7 @@ bool TFtp::IsTransferReplyState(int state)
     }
 }
 
-bool TFtp::IsDataOperation(int operation)
+bool TFtp::IsDataOperation(TPendingOperation operation)
 {
     return operation == poFileReceived || operation == poFileStored || operation == poListingDone;
 }
@@ -314,8 +311,7 @@ void TFtp::ListingLine(const QByteArray& line)
         return;
     BytesTransferred += line.size();
     UpdateElapsed(1);
-    if (!Info(ftpInfoProgress))
-        return;
+    Info(ftpInfoProgress);
     Listing.Append(line);
     Info(ftpInfoListingLine, FromWire(line));
 }
@@ -326,8 +322,7 @@ void TFtp::ListingDone()
     DataSocket->Close();
     ListenSocket->Close();
     PassiveSocket->Close();
-    if (!Info(ftpInfoListingReady, QStringLiteral("Listing ready")))
-        return;
+    Info(ftpInfoListingReady, QStringLiteral("Listing ready"));
     TransferActive = false;
     DataSideDone();
 }
@@ -508,7 +503,7 @@ void TFtp::RestRefused()
     Busy = false;
     PendingOperation = poNone;
     SetState(rsNone);
-    Notify(OnFtpReady);
+    Q_EMIT OnFtpReady(this);
 }
 
 void TFtp::OnRetrRestActiveReply(const QByteArray& line)
@@ -750,8 +745,7 @@ void TFtp::UploadStep(TStarSocket* socket)
         UploadChunkSent += sent;
         if (UploadChunkSent == UploadChunkSize) {
             UpdateElapsed();
-            if (!Info(ftpInfoProgress))
-                return;
+            Info(ftpInfoProgress);
         }
     }
 }

@@ -3,7 +3,6 @@
 #include "ftp/Ftp.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcFtp, "corvane.ftp", QtWarningMsg)
@@ -46,40 +45,21 @@ TFtp::TFtp(QObject* owner)
 TFtp::~TFtp()
 {
     // No events from here on: the owner is going away.
-    OnFtpInfo = nullptr;
-    OnFtpError = nullptr;
+    blockSignals(true);
     Close();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Events
 
-bool TFtp::Info(int info, const QString& addinfo)
+void TFtp::Info(int info, const QString& addinfo)
 {
-    if (!OnFtpInfo)
-        return true;
-    QPointer<TFtp> alive(this);
-    OnFtpInfo(this, info, addinfo);
-    return !alive.isNull();
+    Q_EMIT OnFtpInfo(this, info, addinfo);
 }
 
-bool TFtp::Notify(const TNotifyEvent& event)
+void TFtp::RaiseError(int code, const QString& addinfo)
 {
-    if (!event)
-        return true;
-    QPointer<TFtp> alive(this);
-    const TNotifyEvent copy = event; // the handler may reassign the member that is running
-    copy(this);
-    return !alive.isNull();
-}
-
-bool TFtp::RaiseError(int code, const QString& addinfo)
-{
-    if (!OnFtpError)
-        return true;
-    QPointer<TFtp> alive(this);
-    OnFtpError(this, code, addinfo);
-    return !alive.isNull();
+    Q_EMIT OnFtpError(this, code, addinfo);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -121,8 +101,7 @@ void TFtp::StartAttempt()
         return;
     ++AttemptCount;
     if (!AddressText.isEmpty() && IsNumericAddressText(AddressText)) {
-        if (!Info(ftpInfoAttempt, QString::number(AttemptCount)))
-            return;
+        Info(ftpInfoAttempt, QString::number(AttemptCount));
         SetAddress(AddressText);
         SetPort(FtpPort);
         TStarSocket::Connect();
@@ -131,8 +110,7 @@ void TFtp::StartAttempt()
         // FtpServer setter; it still needs a look-up.
         if (!AddressText.isEmpty())
             HostName = AddressText;
-        if (!Info(ftpInfoResolving, HostName))
-            return;
+        Info(ftpInfoResolving, HostName);
         ResolveHost(HostName);
     }
     CheckError();
@@ -145,10 +123,8 @@ void TFtp::HostResolved()
     UseResolvedAddress();
     SetPort(FtpPort);
     AddressText = AddressTextOf();
-    if (!Info(ftpInfoResolved, AddressText))
-        return;
-    if (!Info(ftpInfoAttempt, QString::number(AttemptCount)))
-        return;
+    Info(ftpInfoResolved, AddressText);
+    Info(ftpInfoAttempt, QString::number(AttemptCount));
     TStarSocket::Connect();
     CheckError();
 }
@@ -164,8 +140,7 @@ void TFtp::ControlConnected()
     }
     SetState(FirewallType == fwSite ? rsProxyGreeting : rsGreeting);
     ServerAddress = AddressTextOf();
-    if (!Info(ftpInfoConnected, AddressText))
-        return;
+    Info(ftpInfoConnected, AddressText);
     LocalHost = LocalAddressText();
     if (TimeOutConnect > 0) {
         StartTimeOut(TimeOutConnect);
@@ -233,8 +208,7 @@ void TFtp::ReadSocksReply()
                                 .arg(SocksHost)
                                 .arg(SocksPort)
                                 .arg(uchar(SocksReply.at(1)));
-        if (!RaiseError(ftpErrConnectionRefused, why))
-            return;
+        RaiseError(ftpErrConnectionRefused, why);
         if (!RetryTimer->isActive())
             RetryOrFail(false);
     }
@@ -261,8 +235,7 @@ void TFtp::ControlClosed()
     TStarSocket::Close(); // the peer is gone; free the handle for the next Connect
     if (LoggedIn) {
         SessionConnected = false;
-        if (!Info(ftpInfoNotConnected, QStringLiteral("Disconnected")))
-            return;
+        Info(ftpInfoNotConnected, QStringLiteral("Disconnected"));
         PostCompletion();
         PostQuit();
         return;
@@ -281,12 +254,10 @@ void TFtp::RetryOrFail(bool sendQuit)
     SessionConnected = false;
     Busy = false;
     if (AttemptCount < Retry) {
-        if (!Info(ftpInfoWaitingForRetry, RetryDelay > 0 ? QStringLiteral(" Waiting for retry...") : QString()))
-            return;
+        Info(ftpInfoWaitingForRetry, RetryDelay > 0 ? QStringLiteral(" Waiting for retry...") : QString());
         RetryTimer->start(RetryDelay > 0 ? RetryDelay * 1000 + 100 : 100);
     } else {
-        if (!Info(ftpInfoAllAttemptsFailed))
-            return;
+        Info(ftpInfoAllAttemptsFailed);
         PostCompletion();
     }
 }
@@ -299,14 +270,14 @@ void TFtp::RetryTimerFired()
 // ---------------------------------------------------------------------------------------------
 // Line layer
 
-void TFtp::SetState(int state, const QByteArray& reason)
+void TFtp::SetState(TReplyState state, const QByteArray& reason)
 {
     if (state != ReplyState)
         qCDebug(lcFtp).noquote() << ReplyStateName(ReplyState) << "->" << ReplyStateName(state) << reason;
     ReplyState = state;
 }
 
-bool TFtp::SendCommand(const QString& line, int nextState)
+bool TFtp::SendCommand(const QString& line, TReplyState nextState)
 {
     if (!IsSafeCommandText(line)) {
         RefuseCommand(nextState);
@@ -324,8 +295,7 @@ bool TFtp::WriteCommand(const QString& line)
         return false;
     const QString shown = MaskedCommand(line);
     LogLine(shown);
-    if (!Info(ftpInfoCommand, shown))
-        return false;
+    Info(ftpInfoCommand, shown);
     return WriteRaw(ToWire(line) + "\r\n", false);
 }
 
@@ -364,7 +334,7 @@ bool TFtp::FlushOutbox()
 
 // A command whose argument holds CR, LF or NUL would let outside text add commands of its own:
 // nothing is sent, the caller gets error 24 and the operation's usual ending.
-void TFtp::RefuseCommand(int nextState)
+void TFtp::RefuseCommand(TReplyState nextState)
 {
     static const QString why = QStringLiteral("Command not sent: its argument holds a line break or NUL");
     switch (nextState) {
@@ -379,21 +349,20 @@ void TFtp::RefuseCommand(int nextState)
     Success = false;
     ErrorCode = ftpErrCommandRefused;
     SetState(rsNone);
-    if (!RaiseError(ftpErrCommandRefused, why))
-        return;
+    RaiseError(ftpErrCommandRefused, why);
     switch (nextState) {
     case rsRaw:
         Busy = false;
-        Notify(OnRawCommand);
+        Q_EMIT OnRawCommand(this);
         return;
     case rsChmod:
-        Notify(OnFileCHMOD);
+        Q_EMIT OnFileCHMOD(this);
         return;
     case rsMkdRmd:
         InitialDirectory = LastDirectory;
         Busy = false;
         PendingOperation = poNone;
-        Notify(OnFtpReady);
+        Q_EMIT OnFtpReady(this);
         return;
     default:
         CloseDataSockets();
@@ -406,8 +375,7 @@ void TFtp::ControlLine(const QByteArray& line)
 {
     const QString text = FromWire(line);
     LogLine(text);
-    if (!Info(ftpInfoReply, text))
-        return;
+    Info(ftpInfoReply, text);
     if (LoginTimer->isActive())
         LoginTimer->start(TimeOutConnect * TimeOutTickMs);
     if (line.size() >= kMaxLineLength) {
@@ -421,8 +389,8 @@ void TFtp::ControlLine(const QByteArray& line)
     }
     const TReplyLineKind kind = ClassifyReplyLine(line, InMessage);
     if (AbortReplies > 0 && (kind == TReplyLineKind::Reply || kind == TReplyLineKind::MessageEnd)) {
-        if (kind == TReplyLineKind::MessageEnd && !Info(ftpInfoMessageEnd, text))
-            return;
+        if (kind == TReplyLineKind::MessageEnd)
+            Info(ftpInfoMessageEnd, text);
         AbortReply(line);
         return;
     }
@@ -440,8 +408,7 @@ void TFtp::ControlLine(const QByteArray& line)
         Info(ftpInfoMessageStart, text);
         return;
     case TReplyLineKind::MessageEnd:
-        if (!Info(ftpInfoMessageEnd, text))
-            return;
+        Info(ftpInfoMessageEnd, text);
         DispatchReply(line);
         return;
     case TReplyLineKind::ServiceClosing:
@@ -585,8 +552,7 @@ void TFtp::OnAcctReply(const QByteArray& line)
 
 void TFtp::OnSystReply(const QByteArray& line)
 {
-    if (!Info(ftpInfoLoginMessagesDone))
-        return;
+    Info(ftpInfoLoginMessagesDone);
     PendingOperation = poLoggedIn;
     if (ReplyClass(line) == '5') {
         ServerType = ftpstDefault;
@@ -594,8 +560,7 @@ void TFtp::OnSystReply(const QByteArray& line)
         SystemText = FromWire(line.mid(4)).left(99).toUpper();
         ServerType = DetectServerType(SystemText);
     }
-    if (!Info(ftpInfoLoggedIn, QStringLiteral("Logged in")))
-        return;
+    Info(ftpInfoLoggedIn, QStringLiteral("Logged in"));
     SendCommand(QStringLiteral("REST 100"), rsRest100);
 }
 
@@ -607,8 +572,7 @@ void TFtp::OnRest100Reply(const QByteArray& line)
         EnterInitialDirectory();
         return;
     }
-    if (!Info(ftpInfoCanResume))
-        return;
+    Info(ftpInfoCanResume);
     SendCommand(QStringLiteral("REST 0"), rsRest0);
 }
 
@@ -622,10 +586,9 @@ void TFtp::EnterInitialDirectory()
 
 void TFtp::OnLoginCwdReply(const QByteArray& line)
 {
-    if (ReplyClass(line) != '2' && !Info(ftpInfoNoInitialDir))
-        return;
-    if (!Info(ftpInfoLoggedIn, QStringLiteral("Logged in")))
-        return;
+    if (ReplyClass(line) != '2')
+        Info(ftpInfoNoInitialDir);
+    Info(ftpInfoLoggedIn, QStringLiteral("Logged in"));
     SendCommand(QStringLiteral("PWD"), rsPwd);
 }
 
@@ -666,7 +629,7 @@ void TFtp::OnMkdRmdReply(const QByteArray& line)
     InitialDirectory = LastDirectory;
     Busy = false;
     PendingOperation = poNone; // a later completion must not announce the refused directory
-    Notify(OnFtpReady);
+    Q_EMIT OnFtpReady(this);
 }
 
 void TFtp::OnDeleReply(const QByteArray& line)
@@ -691,14 +654,14 @@ void TFtp::OnChmodReply(const QByteArray& line)
 {
     Success = ReplyClass(line) == '2';
     SetState(rsNone);
-    Notify(OnFileCHMOD);
+    Q_EMIT OnFileCHMOD(this);
 }
 
 void TFtp::OnRawReply(const QByteArray&)
 {
     Busy = false;
     SetState(rsNone);
-    Notify(OnRawCommand);
+    Q_EMIT OnRawCommand(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -740,28 +703,28 @@ void TFtp::Completion()
             PassiveSocket->Close();
         Aborted = false;
     }
-    const int operation = PendingOperation;
+    const TPendingOperation operation = PendingOperation;
     PendingOperation = poNone;
     switch (operation) {
-    case poLoggedIn: Notify(OnLoggedIn); return;
-    case poDirectoryChanged: Notify(OnDirectoryChanged); return;
-    case poDirectoryCreated: Notify(OnDirectoryCreated); return;
-    case poDirectoryDeleted: Notify(OnDirectoryDeleted); return;
-    case poFileDeleted: Notify(OnFileDeleted); return;
+    case poLoggedIn: Q_EMIT OnLoggedIn(this); return;
+    case poDirectoryChanged: Q_EMIT OnDirectoryChanged(this); return;
+    case poDirectoryCreated: Q_EMIT OnDirectoryCreated(this); return;
+    case poDirectoryDeleted: Q_EMIT OnDirectoryDeleted(this); return;
+    case poFileDeleted: Q_EMIT OnFileDeleted(this); return;
     case poFileReceived:
-        if (Info(ftpInfoTransferDone, QStringLiteral("Transfer done:")))
-            Notify(OnFileReceived);
+        Info(ftpInfoTransferDone, QStringLiteral("Transfer done:"));
+        Q_EMIT OnFileReceived(this);
         return;
     case poFileStored:
-        if (Info(ftpInfoTransferDone, QStringLiteral("Transfer done:")))
-            Notify(OnFileStored);
+        Info(ftpInfoTransferDone, QStringLiteral("Transfer done:"));
+        Q_EMIT OnFileStored(this);
         return;
     case poListingDone:
-        if (Info(ftpInfoTransferDone, QStringLiteral("Transfer done:")))
-            Notify(OnListingDone);
+        Info(ftpInfoTransferDone, QStringLiteral("Transfer done:"));
+        Q_EMIT OnListingDone(this);
         return;
-    case poFileRenamed: Notify(OnFileRenamed); return;
-    default: return;
+    case poFileRenamed: Q_EMIT OnFileRenamed(this); return;
+    case poNone: return;
     }
 }
 
@@ -771,7 +734,7 @@ void TFtp::QuitMessage()
     FreeStream();
     CloseLog();
     CloseDataSockets();
-    Notify(OnFtpQuit);
+    Q_EMIT OnFtpQuit(this);
 }
 
 void TFtp::ReportError(int code, const QString& addinfo)
@@ -802,8 +765,7 @@ void TFtp::FatalError(int code, const QString& addinfo)
     SessionConnected = false;
     Success = false;
     ErrorCode = code;
-    if (!RaiseError(code, addinfo.isNull() ? WinsockErrorName(LastError) : addinfo))
-        return;
+    RaiseError(code, addinfo.isNull() ? WinsockErrorName(LastError) : addinfo);
     PostQuit();
 }
 

@@ -3,7 +3,6 @@
 #include "ftp/Ftp.h"
 
 #include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
 
 // The common entry check: connected, not busy. Raises info 1 or 6 and returns false when the
@@ -198,9 +197,8 @@ void TFtp::Abort()
     AbortingTransfer = transfer;
     static const char ip[] = {'\xff', '\xf4'};
     static const char dm[] = {'\xff', '\xf2'};
-    QPointer<TFtp> alive(this);
     if (!WriteRaw(QByteArray(ip, 2), false) || !WriteRaw(QByteArray(dm, 2), true)
-        || !WriteCommand(QStringLiteral("ABOR")) || !alive)
+        || !WriteCommand(QStringLiteral("ABOR")))
         return;
     FinalReplyTimer->start(FinalReplyWaitMs);
     if (!transfer)
@@ -216,11 +214,8 @@ void TFtp::Abort()
 
 void TFtp::AbortTransfer()
 {
-    QPointer<TFtp> alive(this);
     const int replies = IsTransferReplyState(ReplyState) ? 2 : 1;
     WriteCommand(QStringLiteral("ABOR"));
-    if (!alive)
-        return;
     Aborted = true;
     AbortReplies = replies;
     AbortingTransfer = false; // completed below, without waiting for the replies

@@ -1,7 +1,8 @@
 #include "ftp/FtpReplyStates.h"
 
-const char* ReplyStateName(int state)
+const char* ReplyStateName(TReplyState state)
 {
+    using enum TReplyState;
     switch (state) {
     case rsGreeting: return "Greeting";
     case rsUser: return "User";

@@ -1,10 +1,9 @@
 #pragma once
-// The awaited-reply states of the FTP engine. Each value is the number the session window and the
-// session log know the state by; the main window compares ReplyState with 4 to tell server
-// messages during the login from later ones, so the numbers are fixed.
+// The awaited-reply states of the FTP engine. Each value is the number the debug trace and the
+// session log know the state by, so the numbers are fixed.
 #include <cstdint>
 
-enum TReplyState : int {
+enum class TReplyState {
     // Login
     rsGreeting = 0,       // the greeting, or the reply to SITE on a SITE-style proxy
     rsUser = 1,           // USER
@@ -51,4 +50,12 @@ enum TReplyState : int {
 };
 
 // Name of a state for the debug trace, "?" for a number that is no state.
-const char* ReplyStateName(int state);
+const char* ReplyStateName(TReplyState state);
+
+// The reply awaited belongs to the user's own login (greeting, USER, PASS, ACCT): a server
+// message block read now is the login banner, not a message about a later command.
+constexpr bool AwaitsLoginReply(TReplyState state)
+{
+    return state == TReplyState::rsGreeting || state == TReplyState::rsUser || state == TReplyState::rsPass
+        || state == TReplyState::rsAcct;
+}

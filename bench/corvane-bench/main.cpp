@@ -59,7 +59,8 @@ int main(int argc, char* argv[])
     if ((verb == "get" || verb == "put") && (path.isEmpty() || path.endsWith('/')))
         Fail(QStringLiteral("the address names no file: %1").arg(urlText));
 
-    TFtp ftp;
+    QObject ftpOwner; // a TFtp lives under an owner
+    TFtp& ftp = *new TFtp(&ftpOwner);
     ftp.SetFtpServer(url.host());
     ftp.FtpPort = quint16(url.port(21));
     ftp.UserName = url.userName(QUrl::FullyDecoded).isEmpty() ? QStringLiteral("anonymous") : url.userName(QUrl::FullyDecoded);
@@ -72,26 +73,26 @@ int main(int argc, char* argv[])
     ftp.TransferMode = BinaryTransfer;
 
     QString lastReply; // the server's last words, for the failure message
-    ftp.OnFtpInfo = [&](TFtp*, int info, const QString& text) {
+    QObject::connect(&ftp, &TFtp::OnFtpInfo, [&](TFtp*, int info, const QString& text) {
         if (info == ftpInfoReply)
             lastReply = text;
         else if (info == ftpInfoAllAttemptsFailed)
             Fail(QStringLiteral("cannot log in to %1:%2 (%3)").arg(url.host()).arg(ftp.FtpPort)
                      .arg(lastReply.isEmpty() ? QStringLiteral("no reply") : lastReply));
-    };
-    ftp.OnFtpError = [&](TFtp*, int error, const QString& text) {
+    });
+    QObject::connect(&ftp, &TFtp::OnFtpError, [&](TFtp*, int error, const QString& text) {
         Fail(QStringLiteral("error %1 %2 (%3)").arg(error).arg(text, lastReply));
-    };
-    ftp.OnFtpQuit = [&](TFtp*) { Fail(QStringLiteral("the server ended the session (%1)").arg(lastReply)); };
+    });
+    QObject::connect(&ftp, &TFtp::OnFtpQuit, [&](TFtp*) { Fail(QStringLiteral("the server ended the session (%1)").arg(lastReply)); });
     auto finish = [&](TFtp* f) {
         if (!f->Success)
             Fail(QStringLiteral("%1 failed: %2").arg(verb, lastReply));
         std::fflush(stdout);
         std::_Exit(0); // nothing left to do: no QUIT round trip in a measurement
     };
-    ftp.OnFileReceived = finish;
-    ftp.OnFileStored = finish;
-    ftp.OnListingDone = [&](TFtp* f) {
+    QObject::connect(&ftp, &TFtp::OnFileReceived, finish);
+    QObject::connect(&ftp, &TFtp::OnFileStored, finish);
+    QObject::connect(&ftp, &TFtp::OnListingDone, [&](TFtp* f) {
         if (!f->Success)
             Fail(QStringLiteral("list failed: %1").arg(lastReply));
         for (qsizetype i = 0; i < f->Listing.size(); ++i) {
@@ -101,13 +102,13 @@ int main(int argc, char* argv[])
         }
         std::fflush(stdout);
         std::_Exit(0);
-    };
-    ftp.OnDirectoryChanged = [&](TFtp* f) {
+    });
+    QObject::connect(&ftp, &TFtp::OnDirectoryChanged, [&](TFtp* f) {
         if (!f->Success)
             Fail(QStringLiteral("cannot enter %1: %2").arg(path, lastReply));
         f->List();
-    };
-    ftp.OnLoggedIn = [&](TFtp* f) {
+    });
+    QObject::connect(&ftp, &TFtp::OnLoggedIn, [&](TFtp* f) {
         if (verb == "get") {
             f->LocalFile = localFile;
             f->RemoteFile = path;
@@ -122,7 +123,7 @@ int main(int argc, char* argv[])
         } else {
             f->ChangeDir(path);
         }
-    };
+    });
     ftp.Connect();
     return app.exec();
 }

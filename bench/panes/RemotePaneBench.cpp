@@ -78,7 +78,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: panes-bench HOST PORT USER PASSWORD DIR\n");
         return 2;
     }
-    TFtp ftp;
+    QObject ftpOwner; // a TFtp lives under an owner
+    TFtp& ftp = *new TFtp(&ftpOwner);
     ftp.SetFtpServer(QString::fromLocal8Bit(argv[1]));
     ftp.FtpPort = quint16(QByteArray(argv[2]).toUInt());
     ftp.UserName = QString::fromLocal8Bit(argv[3]);
@@ -109,28 +110,28 @@ int main(int argc, char* argv[])
     qint64 receivedMs = 0;
     long rssEmpty = 0;
     int status = 1;
-    ftp.OnFtpInfo = [&](TFtp*, int info, const QString& text) {
+    QObject::connect(&ftp, &TFtp::OnFtpInfo, [&](TFtp*, int info, const QString& text) {
         if (info == 15) {
             if (firstLineMs < 0)
                 firstLineMs = clock.elapsed();
             panes.Remote().AddRemoteListingLine(text);
         }
-    };
-    ftp.OnFtpError = [&](TFtp*, int error, const QString& text) {
+    });
+    QObject::connect(&ftp, &TFtp::OnFtpError, [&](TFtp*, int error, const QString& text) {
         std::fprintf(stderr, "error %d %s\n", error, qPrintable(text));
         QTimer::singleShot(0, &app, [] { QApplication::exit(1); });
-    };
-    ftp.OnListingDone = [&](TFtp*) {
+    });
+    QObject::connect(&ftp, &TFtp::OnListingDone, [&](TFtp*) {
         receivedMs = clock.elapsed();
         panes.Remote().FinishRemoteListing();
-    };
-    ftp.OnLoggedIn = [&](TFtp*) {
+    });
+    QObject::connect(&ftp, &TFtp::OnLoggedIn, [&](TFtp*) {
         connectMs = clock.restart();
         QApplication::processEvents();
         rssEmpty = ResidentKib();
         clock.restart();
         panes.Remote().RefreshRemoteListing();
-    };
+    });
     host.OnFinished = [&] {
         panes.RemotePane()->repaint(); // the rows are on screen when this returns
         listMs = clock.elapsed();

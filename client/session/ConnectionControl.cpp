@@ -64,25 +64,17 @@ TConnectionControl::TConnectionControl(TFtp& ftp, TSessionHost& host, QObject* p
     connect(&idleTimer_, &QTimer::timeout, this, &TConnectionControl::IdleTimerTick);
     connect(&reconnectTimer_, &QTimer::timeout, this, &TConnectionControl::ReconnectTimerTick);
 
-    ftp_.OnFtpInfo = [this](TFtp*, int info, const QString& text) { FTPInfo(info, text); };
-    ftp_.OnFtpError = [this](TFtp*, int error, const QString& text) { FTPError(error, text); };
-    ftp_.OnLoggedIn = [this](TFtp*) { FTPLoggedIn(); };
-    ftp_.OnDirectoryChanged = [this](TFtp*) { FTPDirectoryChanged(); };
-    ftp_.OnFtpQuit = [this](TFtp*) { FTPQuit(); };
-    ftp_.OnFtpReady = [this](TFtp*) { FTPReady(); };
-    ftp_.OnRawCommand = [this](TFtp*) { FTPRawCommand(); };
+    // The connections end with this object: nothing reaches it once it is gone.
+    connect(&ftp_, &TFtp::OnFtpInfo, this, [this](TFtp*, int info, const QString& text) { FTPInfo(info, text); });
+    connect(&ftp_, &TFtp::OnFtpError, this, [this](TFtp*, int error, const QString& text) { FTPError(error, text); });
+    connect(&ftp_, &TFtp::OnLoggedIn, this, [this] { FTPLoggedIn(); });
+    connect(&ftp_, &TFtp::OnDirectoryChanged, this, [this] { FTPDirectoryChanged(); });
+    connect(&ftp_, &TFtp::OnFtpQuit, this, [this] { FTPQuit(); });
+    connect(&ftp_, &TFtp::OnFtpReady, this, [this] { FTPReady(); });
+    connect(&ftp_, &TFtp::OnRawCommand, this, [this] { FTPRawCommand(); });
 }
 
-TConnectionControl::~TConnectionControl()
-{
-    ftp_.OnFtpInfo = nullptr;
-    ftp_.OnFtpError = nullptr;
-    ftp_.OnLoggedIn = nullptr;
-    ftp_.OnDirectoryChanged = nullptr;
-    ftp_.OnFtpQuit = nullptr;
-    ftp_.OnFtpReady = nullptr;
-    ftp_.OnRawCommand = nullptr;
-}
+TConnectionControl::~TConnectionControl() = default;
 
 bool TConnectionControl::FirewallUsed() const
 {
@@ -550,7 +542,7 @@ void TConnectionControl::ServerMessageEnd(int info, const QString& text)
     if (!host_.ScriptRunning() && !IsTransferring(State)) {
         const bool wanted = info == ftpInfoLoginMessagesDone
             ? Options.showMessages
-            : (ftp_.ReplyState > 4 && Options.messageWin);
+            : (!AwaitsLoginReply(ftp_.ReplyState) && Options.messageWin);
         if (wanted) {
             if (info == ftpInfoMessageEnd)
                 ServerMessageLines.append(text);

@@ -208,7 +208,7 @@ TfrmMain::~TfrmMain()
     // The pane widgets go with the layout before the panes' logic, which outlives them safely;
     // nothing may reach either through the application's event filter or the session meanwhile.
     qApp->removeEventFilter(this);
-    ftp_->OnListingDone = nullptr;
+    disconnect(ftp_, nullptr, this, nullptr);
     delete centralWidget();
     panes_.reset();
     // Connection control unhooks itself from the component before the component goes.
@@ -262,7 +262,7 @@ void TfrmMain::BuildLayout()
     paneSplitter_->addWidget(panes_->LocalPane());
     paneSplitter_->addWidget(panes_->RemotePane());
     // The end of a listing is the remote pane's; set once, as every listing ends there.
-    ftp_->OnListingDone = [this](TFtp*) { panes_->Remote().FinishRemoteListing(); };
+    connect(ftp_, &TFtp::OnListingDone, this, [this] { panes_->Remote().FinishRemoteListing(); });
     bottomSplitter_->addWidget(paneSplitter_);
 
     queueSplitter_ = new QSplitter(Qt::Horizontal, bottomSplitter_);

@@ -40,7 +40,8 @@ QByteArray Pattern(qsizetype n, int seed = 0)
 }
 
 struct TSession {
-    TFtp ftp;
+    QObject ftpOwner; // a TFtp lives under an owner
+    TFtp& ftp = *new TFtp(&ftpOwner);
     TEventLog log;
 
     TSession() { log.Attach(ftp); }
@@ -248,16 +249,14 @@ TEST_P(FtpServers, AbortInTheMiddleLeavesTheSessionUsable)
         s.ftp.UsePasv = passive;
         ASSERT_TRUE(s.Login()) << s.Why().toStdString();
         bool aborted = false;
-        s.ftp.OnFtpInfo = [&](TFtp* ftp, int info, const QString& text) {
-            if (info != ftpInfoProgress) {
-                s.log.lines << QStringLiteral("info %1 %2").arg(info).arg(text);
+        QObject::connect(&s.ftp, &TFtp::OnFtpInfo, [&](TFtp* ftp, int info, const QString&) {
+            if (info != ftpInfoProgress)
                 return;
-            }
             if (!aborted && ftp->BytesTransferred > 4 * 1024 * 1024) {
                 aborted = true;
                 ftp->Abort();
             }
-        };
+        });
         s.ftp.LocalFile = local.filePath(passive ? "huge-pasv" : "huge-port");
         s.ftp.RemoteFile = hugeName;
         ASSERT_TRUE(s.Run([&] { s.ftp.Download(false); })) << s.Why().toStdString();

@@ -30,7 +30,8 @@ const QStringList kLoginTranscript{"USER ftptest", "PASS secret", "SYST", "REST 
 
 struct TLoginFixture {
     TScriptedServer server;
-    TFtp ftp;
+    QObject ftpOwner; // a TFtp lives under an owner
+    TFtp& ftp = *new TFtp(&ftpOwner);
     TEventLog log;
 
     TLoginFixture()
@@ -272,7 +273,8 @@ TEST(FtpLogin, ServerClosingMidLoginEndsTheAttempt)
 
 TEST(FtpLogin, RefusedConnectionEndsAtOnceWithoutTimeOut)
 {
-    TFtp ftp;
+    QObject ftpOwner; // a TFtp lives under an owner
+    TFtp& ftp = *new TFtp(&ftpOwner);
     TEventLog log;
     log.Attach(ftp);
     {
@@ -295,13 +297,12 @@ TEST(FtpLogin, GreetingThatNeverComesRetriesAfterTheDelay)
     f.ftp.TimeOutTickMs = 100;
     QElapsedTimer clock;
     qint64 retryAt = -1, secondAttemptAt = -1;
-    f.ftp.OnFtpInfo = [&](TFtp*, int info, const QString& text) {
-        f.log.lines << QStringLiteral("info %1 %2").arg(info).arg(text);
+    QObject::connect(&f.ftp, &TFtp::OnFtpInfo, [&](TFtp*, int info, const QString& text) {
         if (info == ftpInfoWaitingForRetry)
             retryAt = clock.elapsed();
         if (info == ftpInfoAttempt && text == "2")
             secondAttemptAt = clock.elapsed();
-    };
+    });
     clock.start();
     ASSERT_TRUE(f.LoginEnds(8000));
     EXPECT_EQ(f.log.Only({"info 26", "info 27", "info 7"}),

@@ -29,36 +29,37 @@ inline void Settle(int ms)
 struct TEventLog {
     QStringList lines;
     bool ended = false; // an ending event arrived (anything but info and error)
+    QObject context;    // the connections end with the log
 
     void Attach(TFtp& ftp, bool progress = false)
     {
-        ftp.OnFtpInfo = [this, progress](TFtp*, int info, const QString& text) {
+        QObject::connect(&ftp, &TFtp::OnFtpInfo, &context, [this, progress](TFtp*, int info, const QString& text) {
             if (info == ftpInfoProgress && !progress)
                 return;
             lines << QStringLiteral("info %1 %2").arg(info).arg(text);
-        };
-        ftp.OnFtpError = [this](TFtp*, int error, const QString& text) {
+        });
+        QObject::connect(&ftp, &TFtp::OnFtpError, &context, [this](TFtp*, int error, const QString& text) {
             lines << QStringLiteral("error %1 %2").arg(error).arg(text);
-        };
+        });
         auto end = [this](const char* name) {
-            return [this, name](TFtp*) {
+            return [this, name] {
                 lines << QString::fromLatin1(name);
                 ended = true;
             };
         };
-        ftp.OnFtpReady = end("FtpReady");
-        ftp.OnLoggedIn = end("LoggedIn");
-        ftp.OnDirectoryChanged = end("DirectoryChanged");
-        ftp.OnDirectoryCreated = end("DirectoryCreated");
-        ftp.OnDirectoryDeleted = end("DirectoryDeleted");
-        ftp.OnFileDeleted = end("FileDeleted");
-        ftp.OnFileReceived = end("FileReceived");
-        ftp.OnFileStored = end("FileStored");
-        ftp.OnListingDone = end("ListingDone");
-        ftp.OnFileRenamed = end("FileRenamed");
-        ftp.OnRawCommand = end("RawCommand");
-        ftp.OnFtpQuit = end("FtpQuit");
-        ftp.OnFileCHMOD = end("FileCHMOD");
+        QObject::connect(&ftp, &TFtp::OnFtpReady, &context, end("FtpReady"));
+        QObject::connect(&ftp, &TFtp::OnLoggedIn, &context, end("LoggedIn"));
+        QObject::connect(&ftp, &TFtp::OnDirectoryChanged, &context, end("DirectoryChanged"));
+        QObject::connect(&ftp, &TFtp::OnDirectoryCreated, &context, end("DirectoryCreated"));
+        QObject::connect(&ftp, &TFtp::OnDirectoryDeleted, &context, end("DirectoryDeleted"));
+        QObject::connect(&ftp, &TFtp::OnFileDeleted, &context, end("FileDeleted"));
+        QObject::connect(&ftp, &TFtp::OnFileReceived, &context, end("FileReceived"));
+        QObject::connect(&ftp, &TFtp::OnFileStored, &context, end("FileStored"));
+        QObject::connect(&ftp, &TFtp::OnListingDone, &context, end("ListingDone"));
+        QObject::connect(&ftp, &TFtp::OnFileRenamed, &context, end("FileRenamed"));
+        QObject::connect(&ftp, &TFtp::OnRawCommand, &context, end("RawCommand"));
+        QObject::connect(&ftp, &TFtp::OnFtpQuit, &context, end("FtpQuit"));
+        QObject::connect(&ftp, &TFtp::OnFileCHMOD, &context, end("FileCHMOD"));
     }
     bool Has(const QString& line) const { return lines.contains(line); }
     bool HasPrefix(const QString& prefix) const

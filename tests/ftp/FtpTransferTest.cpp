@@ -60,7 +60,8 @@ QByteArray FileBytes(const QString& path)
 // A logged-in session on a scripted server; the login replies are played first.
 struct TTransferFixture {
     TScriptedServer server;
-    TFtp ftp;
+    QObject ftpOwner; // a TFtp lives under an owner
+    TFtp& ftp = *new TFtp(&ftpOwner);
     TEventLog log;
     QTemporaryDir dir;
     int loginCommands = 0;
@@ -382,7 +383,8 @@ TEST(FtpTransfer, LocalWriteFailureIsError21NeverSuccess)
 TEST(FtpTransfer, BusyAndNotConnectedRefusals)
 {
     {
-        TFtp ftp;
+        QObject ftpOwner; // a TFtp lives under an owner
+        TFtp& ftp = *new TFtp(&ftpOwner);
         TEventLog log;
         log.Attach(ftp);
         ftp.Download(false);
@@ -482,7 +484,8 @@ TEST(FtpOperations, IsNoProxyHostMatchesExactDomainAndPrefixEntries)
         {{"10.*", "*.lan"}, "nas.lan", true},
     };
     for (const auto& row : rows) {
-        TFtp ftp;
+        QObject ftpOwner; // a TFtp lives under an owner
+        TFtp& ftp = *new TFtp(&ftpOwner);
         ftp.FirewallType = fwSocks;
         ftp.NoProxyHost = row.list;
         EXPECT_EQ(ftp.IsNoProxyHost(QString::fromLatin1(row.host)), row.direct) << row.host;

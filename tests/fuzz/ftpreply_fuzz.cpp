@@ -22,7 +22,8 @@ public:
 
 namespace {
 
-const int kStates[] = {rsGreeting, rsUser, rsPass, rsAcct, rsSyst, rsLoginCwd, rsListType, rsListPort,
+using enum TReplyState;
+const TReplyState kStates[] = {rsGreeting, rsUser, rsPass, rsAcct, rsSyst, rsLoginCwd, rsListType, rsListPort,
                        rsListActive, rsListPasv, rsListPassive, rsRetrType, rsRetrPort, rsRetrActive,
                        rsRetrPasv, rsRetrRestPassive, rsRetrPassive, rsStorType, rsStorPort, rsStorActive,
                        rsStorPasv, rsStorPassive, rsRnfr, rsRnto, rsCwd, rsPwd, rsMkdRmd, rsRetrRestActive,
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     // One engine for the whole run: building one per input would measure socket set-up only.
-    static TFtp& ftp = *new TFtp;
+    static TFtp& ftp = *new TFtp(QCoreApplication::instance());
     TFtpTestAccess::Prepare(ftp);
     ftp.Busy = true;
     ftp.ReplyState = kStates[data[0] % (sizeof kStates / sizeof kStates[0])];

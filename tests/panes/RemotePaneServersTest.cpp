@@ -71,7 +71,8 @@ TEST_P(RemotePaneOnServer, ListsHomeAndGoesIntoAFolderAndBack)
         ASSERT_TRUE(data.setFileTime(stamp, QFileDevice::FileModificationTime));
     }
 
-    TFtp ftp;
+    QObject ftpOwner; // a TFtp lives under an owner
+    TFtp& ftp = *new TFtp(&ftpOwner);
     ftp.SetFtpServer(p.host);
     ftp.FtpPort = p.port;
     ftp.UserName = p.user;
@@ -86,17 +87,17 @@ TEST_P(RemotePaneOnServer, ListsHomeAndGoesIntoAFolderAndBack)
     TPaneOptions options;
     TPanes panes(host, source, prompts, dialogs, options);
     QStringList errors;
-    ftp.OnFtpInfo = [&](TFtp*, int info, const QString& text) {
+    QObject::connect(&ftp, &TFtp::OnFtpInfo, [&](TFtp*, int info, const QString& text) {
         if (info == 15)
             panes.Remote().AddRemoteListingLine(text);
-    };
-    ftp.OnFtpError = [&](TFtp*, int error, const QString& text) { errors << QStringLiteral("%1 %2").arg(error).arg(text); };
-    ftp.OnLoggedIn = [&](TFtp*) {
+    });
+    QObject::connect(&ftp, &TFtp::OnFtpError, [&](TFtp*, int error, const QString& text) { errors << QStringLiteral("%1 %2").arg(error).arg(text); });
+    QObject::connect(&ftp, &TFtp::OnLoggedIn, [&](TFtp*) {
         host.State = ssLoggingIn;
         panes.Remote().RefreshRemoteListing();
-    };
-    ftp.OnDirectoryChanged = [&](TFtp*) { panes.Remote().FTPDirectoryChanged(); };
-    ftp.OnListingDone = [&](TFtp*) { panes.Remote().FinishRemoteListing(); };
+    });
+    QObject::connect(&ftp, &TFtp::OnDirectoryChanged, [&](TFtp*) { panes.Remote().FTPDirectoryChanged(); });
+    QObject::connect(&ftp, &TFtp::OnListingDone, [&](TFtp*) { panes.Remote().FinishRemoteListing(); });
 
     ftp.Connect();
     ASSERT_TRUE(WaitFor([&] { return host.ListingsFinished == 1 || !errors.isEmpty(); })) << "no listing";
