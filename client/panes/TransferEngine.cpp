@@ -41,6 +41,12 @@ TTransferEngine::TTransferEngine(TFtp& ftp, TTransferQueue& queue, TTransferHost
 {
     refreshTimer_.setSingleShot(true);
     connect(&refreshTimer_, &QTimer::timeout, this, [this] { host_.ReadLocalDirectory(); });
+    // The completion events of a batch are the engine's own; the ones it leaves (a view or edit
+    // download, a Make Directory command) belong to the file operations, which listen as well.
+    connect(&ftp_, &TFtp::OnFileReceived, this, [this] { FTPFileReceived(); });
+    connect(&ftp_, &TFtp::OnFileStored, this, [this] { FTPFileStored(); });
+    connect(&ftp_, &TFtp::OnDirectoryCreated, this, [this] { FTPDirectoryCreated(); });
+    connect(&ftp_, &TFtp::OnFtpQuit, this, [this] { FTPQuit(); });
 }
 
 // =============================================================================================

@@ -4,9 +4,10 @@
 // goes on; a folder entry is replaced at the head by the folder's contents, so trees go depth
 // first in pane order.
 //
-// The engine is a chain of steps driven by the FTP component's events. The window routes them
-// here: FTPFileReceived, FTPFileStored, FTPDirectoryCreated and FTPReady from the component,
-// ContinueAfterListing from the remote pane's post-listing step. Everything else the engine
+// The engine is a chain of steps driven by the FTP component's events. It listens itself to
+// OnFileReceived, OnFileStored, OnDirectoryCreated and OnFtpQuit; the session passes it the two
+// events whose meaning depends on more than a batch: OnFtpReady (FTPReady, a refused command)
+// and the remote pane's post-listing step (ContinueAfterListing). Everything else the engine
 // needs from the window goes through TTransferHost.
 #include "client/panes/QueueExpansion.h"
 #include "client/panes/TransferHost.h"

@@ -19,7 +19,7 @@ bool WaitFor(const std::function<bool()>& done, int ms)
 
 TTransferRig::TTransferRig()
 {
-    ftp = new TFtp();
+    ftp = new TFtp(&owner);
     ftp->UsePasv = true;
     ftp->ServerDetect = true;
     ftp->FinalReplyWaitMs = 2000;
@@ -45,9 +45,7 @@ TTransferRig::~TTransferRig()
     engine.reset();
     remote.reset();
     local.reset();
-    ftp->OnFtpInfo = nullptr;
-    ftp->OnFtpError = nullptr;
-    ftp->OnFtpQuit = nullptr;
+    QObject::disconnect(ftp, nullptr, &owner, nullptr);
     ftp->Close();
     ftp->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -57,42 +55,29 @@ TTransferRig::~TTransferRig()
 // session, as connection control does it.
 void TTransferRig::Wire()
 {
-    ftp->OnFtpInfo = [this](TFtp*, int info, const QString& text) {
+    QObject::connect(ftp, &TFtp::OnFtpInfo, &owner, [this](TFtp*, int info, const QString& text) {
         if (info == ftpInfoListingLine)
             remote->AddRemoteListingLine(text);
         else if (info == ftpInfoNotConnected && IsTransferring(state))
             state = ssConnectionLost;
-    };
-    ftp->OnFtpError = [this](TFtp*, int, const QString& text) { errors << text; };
-    ftp->OnLoggedIn = [this](TFtp*) {
+    });
+    QObject::connect(ftp, &TFtp::OnFtpError, &owner, [this](TFtp*, int, const QString& text) { errors << text; });
+    QObject::connect(ftp, &TFtp::OnLoggedIn, &owner, [this] {
         state = ssLoggingIn;
         // The interrupted batch starts from a fresh listing of the initial directory.
         remote->RefreshRemoteListing();
-    };
-    ftp->OnDirectoryChanged = [this](TFtp*) {
+    });
+    QObject::connect(ftp, &TFtp::OnDirectoryChanged, &owner, [this] {
         remote->AddRemotePathToBox(AddTrailingSeparator(ftp->InitialDirectory));
         remote->DirectoryChangedBookkeeping();
         remote->RefreshRemoteListing();
-    };
-    ftp->OnListingDone = [this](TFtp*) { remote->FinishRemoteListing(); };
-    ftp->OnFileReceived = [this](TFtp*) {
-        if (!engine->FTPFileReceived())
-            SetReady();
-    };
-    ftp->OnFileStored = [this](TFtp*) {
-        if (!engine->FTPFileStored())
-            SetReady();
-    };
-    ftp->OnDirectoryCreated = [this](TFtp*) {
-        if (!engine->FTPDirectoryCreated())
-            SetReady();
-    };
-    ftp->OnFtpReady = [this](TFtp*) {
+    });
+    QObject::connect(ftp, &TFtp::OnListingDone, &owner, [this] { remote->FinishRemoteListing(); });
+    QObject::connect(ftp, &TFtp::OnFtpReady, &owner, [this] {
         if (!engine->FTPReady())
             SetReady();
-    };
-    ftp->OnFtpQuit = [this](TFtp*) {
-        engine->FTPQuit();
+    });
+    QObject::connect(ftp, &TFtp::OnFtpQuit, &owner, [this] {
         if (state == ssConnectionLost && reconnect) {
             journal << QStringLiteral("reconnecting");
             pending = paRunQueue;
@@ -102,7 +87,7 @@ void TTransferRig::Wire()
             return;
         }
         state = ssNotConnected;
-    };
+    });
 }
 
 bool TTransferRig::Connect(const QString& host, quint16 port, const QString& user, const QString& password,

@@ -29,6 +29,7 @@ public:
     ~TTransferRig() override;
 
     // ---- What the tests read ----
+    QObject owner;            // owns the component and the rig's connections to it
     TFtp* ftp = nullptr;
     TCorvListView localView, remoteView;
     TTransferQueue queue;
