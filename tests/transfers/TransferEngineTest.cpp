@@ -277,6 +277,29 @@ TEST_F(TransferEngineScripted, ARefusedDownloadKeepsTheEntryAndTheNextBatchStart
     EXPECT_TRUE(rig.queue.IsEmpty());
 }
 
+// A full disk: the write fails, the error is shown, the batch stops with the entry queued and
+// nothing is counted as received.
+TEST_F(TransferEngineScripted, ADiskFullDownloadStopsTheBatchWithTheEntryQueued)
+{
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/dev/full")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), Local("big.bin")));
+    rig.siteName = QStringLiteral("Work");
+    rig.options.ResumeMode = 2; // overwrite without asking
+    ASSERT_TRUE(ConnectAndList(File("big.bin", 300000) + File("next", 1)));
+    Script(Retr("big.bin", QByteArray(300000, 'z')));
+    rig.Select(rig.remoteView, {"big.bin", "next"});
+    rig.engine->StartDownload(true);
+    ASSERT_TRUE(rig.WaitReady()) << Why();
+    EXPECT_EQ(server.transcript, expected);
+    EXPECT_TRUE(rig.errors.join(" ").contains(QStringLiteral("Cannot write to"))) << Why();
+    ASSERT_EQ(rig.queue.Count(), 2);
+    EXPECT_EQ(rig.queue.Head()->Source, QStringLiteral("/big.bin"));
+    EXPECT_EQ(rig.filesDown, 0);
+    EXPECT_EQ(rig.batchesEnded, 0);
+    EXPECT_TRUE(rig.journal.contains(QStringLiteral("Transfer stopped: \"big.bin\" was not received completely")))
+        << Why();
+}
+
 TEST_F(TransferEngineScripted, ARefusedFolderIsNotWalkedInPlaceOfTheOneAsked)
 {
     ASSERT_TRUE(ConnectAndList(Dir("locked") + File("x", 1)));

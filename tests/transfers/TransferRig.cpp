@@ -78,7 +78,7 @@ void TTransferRig::Wire()
             SetReady();
     });
     QObject::connect(ftp, &TFtp::OnFtpQuit, &owner, [this] {
-        if (state == ssConnectionLost && reconnect) {
+        if (state == ssConnectionLost && reconnect && ++reconnects <= 5) {
             journal << QStringLiteral("reconnecting");
             pending = paRunQueue;
             remote->FlushListingCache();
