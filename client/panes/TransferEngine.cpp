@@ -371,6 +371,18 @@ std::optional<TPaneRowInfo> TTransferEngine::RemoteRowNamed(const QString& name)
     return loose;
 }
 
+TExistingTarget TTransferEngine::ExistingTarget(bool exists, int mode) const
+{
+    TExistingTarget target;
+    target.Exists = exists;
+    target.Batch = batchAnswer_;
+    target.RunQueue = host_.PendingAction() == paRunQueue;
+    target.SiteResumes = host_.SiteResumes();
+    target.Mode = mode;
+    target.ScriptRunning = host_.ScriptRunning();
+    return target;
+}
+
 TFileDecision TTransferEngine::AskFileExists(TTransferDirection direction,
                                              const std::optional<TPaneRowInfo>& remoteRow, QString& localFile,
                                              QString& remoteName)
@@ -445,14 +457,8 @@ void TTransferEngine::DownloadHeadFile()
         SkipHeadEntry(skip->SkipCode);
         return;
     }
-    TExistingTarget target;
-    target.Exists = QFileInfo::exists(localFile);
-    target.Batch = batchAnswer_;
-    target.RunQueue = host_.PendingAction() == paRunQueue;
-    target.SiteResumes = host_.SiteResumes();
-    target.Mode = options_.ResumeMode;
-    target.ScriptRunning = host_.ScriptRunning();
-    TFileDecision decision = ExistingTargetDecision(TTransferDirection::Download, target);
+    TFileDecision decision = ExistingTargetDecision(
+        TTransferDirection::Download, ExistingTarget(QFileInfo::exists(localFile), options_.ResumeMode));
     if (decision.Step == TFileStep::Ask) {
         QString remoteName = remoteFile;
         decision = AskFileExists(TTransferDirection::Download, RemoteRowNamed(remoteFile), localFile, remoteName);
@@ -502,14 +508,8 @@ void TTransferEngine::UploadHeadFile()
     const std::optional<TPaneRowInfo> existing = RemoteRowNamed(remoteName);
     if (existing) {
         remoteName = existing->Name;
-        TExistingTarget target;
-        target.Exists = true;
-        target.Batch = batchAnswer_;
-        target.RunQueue = host_.PendingAction() == paRunQueue;
-        target.SiteResumes = host_.SiteResumes();
-        target.Mode = options_.UploadMode;
-        target.ScriptRunning = host_.ScriptRunning();
-        TFileDecision decision = ExistingTargetDecision(TTransferDirection::Upload, target);
+        TFileDecision decision =
+            ExistingTargetDecision(TTransferDirection::Upload, ExistingTarget(true, options_.UploadMode));
         if (decision.Step == TFileStep::Ask) {
             QString local = localFile;
             decision = AskFileExists(TTransferDirection::Upload, existing, local, remoteName);

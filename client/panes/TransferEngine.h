@@ -96,6 +96,8 @@ private:
     bool ArrivedWhereExpected(const QString& expectedDir);
     void LogRefused(const QStringList& names);
     std::optional<TPaneRowInfo> RemoteRowNamed(const QString& name) const;
+    // The facts the existing-file rules decide on, for a target that does or does not exist.
+    TExistingTarget ExistingTarget(bool exists, int mode) const;
     TFileDecision AskFileExists(TTransferDirection direction, const std::optional<TPaneRowInfo>& remoteRow,
                                 QString& localFile, QString& remoteName);
     void PreserveDate(const QString& localFile);

@@ -316,6 +316,34 @@ TEST_F(TransferEngineScripted, ARefusedFolderIsNotWalkedInPlaceOfTheOneAsked)
     EXPECT_TRUE(rig.journal.contains(QStringLiteral("Transfer stopped: the server did not enter \"/locked/\""))) << Why();
 }
 
+// "ReceiveRefresh": files arriving close together share one re-read of the local pane, so a
+// large folder is not read once per file; at the end the pane shows every file.
+TEST_F(TransferEngineScripted, ReceiveRefreshReadsTheLocalPaneOnceForFilesArrivingTogether)
+{
+    QByteArray listing;
+    QStringList names;
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray name = "n" + QByteArray::number(100 + i);
+        listing += File(name.constData(), 1);
+        names << QString::fromLatin1(name);
+    }
+    ASSERT_TRUE(ConnectAndList(listing));
+    for (const QString& name : names)
+        Script(Retr(name, "x"));
+    rig.engine->RefreshDelayMs = 60000; // no timed re-read inside this batch
+    rig.Select(rig.remoteView, names);
+    const int readsBefore = rig.localReads;
+    rig.engine->StartDownload(true);
+    ASSERT_TRUE(rig.WaitReady()) << Why();
+    EXPECT_EQ(server.transcript, expected);
+    EXPECT_EQ(rig.localReads - readsBefore, 1); // the end of the batch
+    QStringList shown;
+    for (int i = 0; i < rig.localView.RowCount(); ++i)
+        shown << rig.localView.Model().Caption(i);
+    for (const QString& name : names)
+        EXPECT_TRUE(shown.contains(name)) << name.toStdString();
+}
+
 TEST_F(TransferEngineScripted, HaltStopsAfterTheCurrentFile)
 {
     ASSERT_TRUE(ConnectAndList(File("a", 1) + File("b", 1)));
@@ -329,6 +357,25 @@ TEST_F(TransferEngineScripted, HaltStopsAfterTheCurrentFile)
     EXPECT_EQ(ReadAll(Local("a")), "a");
     ASSERT_EQ(rig.queue.Count(), 1);
     EXPECT_FALSE(rig.halt); // unchecked by the batch's end
+}
+
+// A batch read back from "qfile.dat" starts once, with the listing after the login; entering the
+// folder at its head lists again while the pending action still says "take the batch up", and
+// that listing must go on with the batch, not start it anew (which would enter the folder again,
+// and again).
+TEST_F(TransferEngineScripted, APendingBatchStartsOnceAfterTheLogin)
+{
+    rig.queue.Append(QueueEntry{qekRemoteFolder, QStringLiteral("/T"), QString(), Local("T/")});
+    rig.pending = paRunQueue;
+    Script(Login() + Listing(Dir("T")) + Enter("/T", File("f", 2)) + Retr("f", "ff")
+           + QList<TExchange>{{"CWD /", R("250 ok\r\n")}, {"PWD", R("257 \"/\"\r\n")}} + Listing(Dir("T")));
+    ASSERT_TRUE(rig.Connect(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("u"), QStringLiteral("p")))
+        << Why();
+    ASSERT_TRUE(rig.WaitReady()) << Why();
+    EXPECT_EQ(server.transcript, expected);
+    EXPECT_EQ(ReadAll(Local("T/f")), "ff");
+    EXPECT_TRUE(rig.queue.IsEmpty());
+    EXPECT_EQ(rig.pending, paNone);
 }
 
 TEST_F(TransferEngineScripted, AnInterruptedBatchIsTakenUpAfterTheReconnect)

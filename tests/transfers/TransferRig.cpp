@@ -78,12 +78,14 @@ void TTransferRig::Wire()
             SetReady();
     });
     QObject::connect(ftp, &TFtp::OnFtpQuit, &owner, [this] {
-        if (state == ssConnectionLost && reconnect && ++reconnects <= 5) {
+        if (state == ssConnectionLost && reconnect && ++reconnects <= 10) {
             journal << QStringLiteral("reconnecting");
             pending = paRunQueue;
             remote->FlushListingCache();
             ftp->Close();
-            QTimer::singleShot(200, ftp, [this] { ftp->Connect(); });
+            // As the session does: wait a second, so a server still closing the cut session
+            // can take the new one.
+            QTimer::singleShot(1000, ftp, [this] { ftp->Connect(); });
             return;
         }
         state = ssNotConnected;

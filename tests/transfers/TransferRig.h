@@ -49,7 +49,7 @@ public:
     TModePanel modePanel = tmpAuto;
     bool halt = false;
     bool reconnect = false;     // reconnect after a lost connection, as the session does
-    int reconnects = 0;         // at most 5
+    int reconnects = 0;         // at most 10, a second apart
     int completionAction = 0;   // 1: disconnect at the end of a batch
     QStringList journal;        // log lines, "ready", "end of batch", "stats down N", ...
     QStringList errors;         // OnFtpError texts

@@ -166,7 +166,10 @@ TEST_P(TransferOnServer, ResumesBothWays)
     rig.Select(rig.localView, {name});
     ASSERT_EQ(rig.localView.SelectedCount(), 1);
     rig.engine->StartUpload(true);
-    ASSERT_TRUE(rig.WaitReady()) << Why(rig);
+    // A refusal ends in ready, or (when the server resets the data connection) in a closed session.
+    ASSERT_TRUE(WaitFor([&] { return !rig.engine->BatchRunning() && (rig.state == ssReady || rig.state == ssNotConnected); },
+                        60000))
+        << Why(rig);
     if (GetParam() == QLatin1String("proftpd")) {
         // ProFTPD refuses appending ("AllowStoreRestart" is off by default): the batch stops with
         // the entry queued and the server's part untouched.
