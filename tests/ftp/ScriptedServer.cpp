@@ -83,6 +83,10 @@ void TScriptedServer::HandleCommand(const QByteArray& line)
     if (step.action)
         step.action();
     if (step.reply.contains("%PASV%")) {
+        // A data connection of the previous listener that no command used (a refused RETR)
+        // goes with it.
+        if (Data_ && Data_->parent() == DataListener_)
+            Data_ = nullptr;
         delete DataListener_;
         DataListener_ = new QTcpServer(this);
         DataListener_->listen(QHostAddress::LocalHost, 0);
