@@ -1,5 +1,6 @@
 #include "net/StarSocket.h"
 
+#include "net/TlsStream.h"
 #include "net/WinsockErrors.h"
 
 #include <QCoreApplication>
@@ -133,6 +134,8 @@ void TStarSocket::AttachHandle(int Fd)
 
 int TStarSocket::DetachHandle()
 {
+    Tls_.reset(); // close_notify goes out before the descriptor closes
+    TlsKickPosted_ = false;
     ReadNotifier_->setEnabled(false);
     WriteNotifier_->setEnabled(false);
     ReadNotifier_->setSocket(-1);
@@ -157,9 +160,26 @@ void TStarSocket::UpdateNotifiers()
         WriteNotifier_->setEnabled(false);
         return;
     }
-    const bool WantRead = ReadArmed_ && (Listening_ || ReadOpen_);
-    const bool WantWrite = Connecting_
+    if (Tls_ && !Tls_->Established()) {
+        // The handshake alone decides what to wait for; after a failed one nothing is raised.
+        const bool Handshaking = Tls_->Handshaking();
+        ReadNotifier_->setEnabled(Handshaking && Tls_->LastStep() == TTlsStream::TStep::tsWantRead);
+        WriteNotifier_->setEnabled(Handshaking && Tls_->LastStep() == TTlsStream::TStep::tsWantWrite);
+        return;
+    }
+    bool WantRead = ReadArmed_ && (Listening_ || ReadOpen_);
+    bool WantWrite = Connecting_
         || (Connected && !Listening_ && !ConnectFailed_ && (WriteWatched_ || WriteWanted_));
+    if (Tls_) {
+        // A read that needs the socket writable waits for writability, a write that needs it
+        // readable for readability; the other direction's notice then retries it.
+        if (Tls_->ReadWantsWrite && WantRead)
+            WantWrite = true;
+        if (Tls_->WriteWantsRead && WriteWanted_)
+            WantRead = true;
+        if (WantRead && ReadArmed_ && Tls_->HasPending())
+            TlsKick();
+    }
     ReadNotifier_->setEnabled(WantRead);
     WriteNotifier_->setEnabled(WantWrite);
 }
@@ -415,7 +435,7 @@ int TStarSocket::Send(const void* Buffer, int Count)
 {
     if (Count <= 0)
         return 0;
-    const ssize_t Sent = ::send(Handle, Buffer, size_t(Count), MSG_NOSIGNAL);
+    const long Sent = SendSome(Buffer, Count, MSG_NOSIGNAL);
     if (Sent > 0) {
         LastError = 0;
         return int(Sent);
@@ -433,7 +453,7 @@ int TStarSocket::SendUrgent(const void* Buffer, int Count)
 {
     if (Count <= 0)
         return 0;
-    const ssize_t Sent = ::send(Handle, Buffer, size_t(Count), MSG_OOB | MSG_NOSIGNAL);
+    const long Sent = SendSome(Buffer, Count, MSG_OOB | MSG_NOSIGNAL);
     if (Sent > 0) {
         LastError = 0;
         return int(Sent);
@@ -501,15 +521,15 @@ int TStarSocket::Receive(void* Buffer, int Count)
 {
     if (Count <= 0)
         return 0;
-    const ssize_t Got = ::recv(Handle, Buffer, size_t(Count), 0);
-    NoteRecv(long(Got), Got < 0 ? errno : 0);
+    const long Got = RecvSome(Buffer, Count);
+    NoteRecv(Got, Got < 0 ? errno : 0);
     return Got > 0 ? int(Got) : 0;
 }
 
 int TStarSocket::ReceiveToStream()
 {
-    const ssize_t Got = ::recv(Handle, ReadBuffer_.data(), size_t(kFileBlockSize), 0);
-    NoteRecv(long(Got), Got < 0 ? errno : 0);
+    const long Got = RecvSome(ReadBuffer_.data(), kFileBlockSize);
+    NoteRecv(Got, Got < 0 ? errno : 0);
     if (Got <= 0)
         return 0;
     if (ReceiveStream && ReceiveStream->write(ReadBuffer_.constData(), Got) != Got) {
@@ -525,8 +545,8 @@ int TStarSocket::ReadLines()
     if (InReadLines_)
         return 0;
     InReadLines_ = true;
-    const ssize_t Got = ::recv(Handle, ReadBuffer_.data(), size_t(kLineBlockSize), 0);
-    NoteRecv(long(Got), Got < 0 ? errno : 0);
+    const long Got = RecvSome(ReadBuffer_.data(), kLineBlockSize);
+    NoteRecv(Got, Got < 0 ? errno : 0);
     if (Got > 0) {
         PendingText.append(ReadBuffer_.constData(), Got);
         const QPointer<TStarSocket> Alive(this);
@@ -583,6 +603,19 @@ void TStarSocket::ReadReady()
 {
     if (Handle == -1)
         return;
+    if (Tls_ && Tls_->Handshaking()) {
+        TlsStep();
+        return;
+    }
+    if (Tls_ && Tls_->WriteWantsRead) {
+        // An encrypted send waited for this: the writer retries (a wanted read follows on its own).
+        Tls_->WriteWantsRead = false;
+        WriteWanted_ = false;
+        UpdateNotifiers();
+        LastError = 0;
+        Raise(OnWrite, this);
+        return;
+    }
     if (InReadNotice_ > 0) {
         // Re-entered through event processing inside the running notice (the line reader processes
         // events): the same socket is not read underneath it; that notice re-arms when it ends.
@@ -659,6 +692,19 @@ void TStarSocket::WriteReady()
         ConnectNotice(WinsockErrorFromErrno(Error));
         return;
     }
+    if (Tls_ && Tls_->Handshaking()) {
+        TlsStep();
+        return;
+    }
+    if (Tls_ && Tls_->ReadWantsWrite) {
+        // An encrypted read waited for this: read again; the writers only if they wait too.
+        Tls_->ReadWantsWrite = false;
+        TlsKick();
+        if (!WriteWanted_ && !WriteWatched_) {
+            UpdateNotifiers();
+            return;
+        }
+    }
     WriteWanted_ = false;
     UpdateNotifiers();
     LastError = 0;
@@ -718,4 +764,122 @@ std::uint16_t TStarSocket::LocalPort() const
 QString TStarSocket::WinsockErrorName(int Code)
 {
     return ::WinsockErrorName(Code);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TLS
+
+long TStarSocket::RecvSome(void* Buffer, long Count)
+{
+    if (!Tls_)
+        return long(::recv(Handle, Buffer, size_t(Count), 0));
+    const long Got = Tls_->Read(Buffer, Count);
+    if (Got < 0 && !Tls_->Established() && !Tls_->Handshaking())
+        TlsErrorText = Tls_->ErrorText();
+    return Got;
+}
+
+long TStarSocket::SendSome(const void* Buffer, long Count, int Flags)
+{
+    if (!Tls_)
+        return long(::send(Handle, Buffer, size_t(Count), Flags));
+    if (Flags & MSG_OOB) {
+        // Urgent data would travel beside the TLS stream, in the clear; it has no place inside it.
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const long Sent = Tls_->Write(Buffer, Count);
+    if (Sent < 0 && !Tls_->Established() && !Tls_->Handshaking())
+        TlsErrorText = Tls_->ErrorText();
+    return Sent;
+}
+
+void TStarSocket::StartTls(TTlsContextPtr Context, const QString& HostName, bool ResumeSession)
+{
+    if (Handle == -1) {
+        LastError = Winsock::WSAENOTSOCK;
+        return;
+    }
+    if (Tls_ || Listening_ || Connecting_ || !Connected || !ReadOpen_) {
+        LastError = Winsock::WSAEINVAL;
+        return;
+    }
+    Tls_ = std::make_unique<TTlsStream>(std::move(Context), Handle, HostName, ResumeSession);
+    TlsErrorText.clear();
+    LastError = 0;
+    ReadArmed_ = false; // no read notice until the handshake is over
+    StartTimeOut(TimeOutConnect);
+    UpdateNotifiers();
+    // The first step runs from the loop, like every other outcome: OnTlsDone never comes from
+    // inside this call.
+    const quint64 Serial = Serial_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, Serial] {
+            if (Serial == Serial_)
+                TlsStep();
+        },
+        Qt::QueuedConnection);
+}
+
+void TStarSocket::TlsStep()
+{
+    if (!Tls_ || Tls_->Established())
+        return;
+    // A stream that could not even start (an unusable context) fails on its first step.
+    const TTlsStream::TStep Step = Tls_->Handshaking() ? Tls_->Handshake() : TTlsStream::TStep::tsFailed;
+    if (Step == TTlsStream::TStep::tsWantRead || Step == TTlsStream::TStep::tsWantWrite) {
+        UpdateNotifiers();
+        return;
+    }
+    StopTimer();
+    if (Step == TTlsStream::TStep::tsDone) {
+        LastError = 0;
+        TlsErrorText.clear();
+        ReadArmed_ = ReadOpen_;
+    } else {
+        LastError = Winsock::WSAECONNABORTED;
+        TlsErrorText = Tls_->ErrorText();
+    }
+    UpdateNotifiers();
+    Raise(OnTlsDone, this);
+}
+
+void TStarSocket::TlsKick()
+{
+    if (TlsKickPosted_)
+        return;
+    TlsKickPosted_ = true;
+    const quint64 Serial = Serial_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, Serial] {
+            if (Serial != Serial_)
+                return;
+            TlsKickPosted_ = false;
+            if (Tls_ && ReadArmed_ && ReadOpen_)
+                ReadReady();
+        },
+        Qt::QueuedConnection);
+}
+
+bool TStarSocket::TlsActive() const
+{
+    return Tls_ != nullptr;
+}
+
+bool TStarSocket::TlsEstablished() const
+{
+    return Tls_ && Tls_->Established();
+}
+
+const TTlsInfo& TStarSocket::TlsInfo() const
+{
+    static const TTlsInfo None;
+    return Tls_ ? Tls_->Info() : None;
+}
+
+bool TStarSocket::TlsUncleanClose() const
+{
+    return Tls_ && Tls_->UncleanClose();
 }

@@ -26,6 +26,12 @@
 //
 // Errors are Winsock numbers (net/WinsockErrors.h) so that error tables keyed by them apply;
 // would-block is never an error and is stored as 0. Nothing here throws for a network failure.
+//
+// TLS: StartTls puts a client-side TLS layer on an open connection (net/TlsContext.h). From
+// OnTlsDone on, Send, Receive, ReceiveToStream and ReadLines carry plaintext through it with the
+// same results and events as without it; Close sends close_notify first.
+#include "net/TlsContext.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -34,11 +40,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QFile;
 class QHostInfo;
 class QSocketNotifier;
 class QTimer;
+class TTlsStream;
 
 // One recv per read notice in file and raw modes, and the chunk size of uploads.
 inline constexpr int kFileBlockSize = 64 * 1024;
@@ -141,6 +149,26 @@ public:
 
     void SetFtpServer(const QString& Text);
 
+    // --- TLS (client side) ---
+    // Starts a TLS handshake on the open connection: at once after OnConnect for TLS from the
+    // first byte, or after the server agreed to switch (AUTH TLS). HostName is the name or address
+    // the user gave: it goes out as the server name (names only) and the certificate must name it.
+    // ResumeSession: resume the session Context keeps (a data connection); otherwise this
+    // connection's session becomes the one Context keeps (the control connection). The countdown
+    // of TimeOutConnect seconds covers the handshake. The outcome is OnTlsDone on a later loop
+    // turn: LastError 0 and TlsInfo() filled, whether or not the certificate is trusted (nothing
+    // has been sent yet; the handler decides), or LastError WSAECONNABORTED and TlsErrorText.
+    // Nothing else is raised for the connection while the handshake runs. Without an open
+    // connection, or with TLS already on: LastError WSAEINVAL (WSAENOTSOCK without a socket), no event.
+    void StartTls(TTlsContextPtr Context, const QString& HostName, bool ResumeSession = false);
+    bool TlsActive() const;      // handshaking or established, until Close
+    bool TlsEstablished() const; // the handshake succeeded: data is encrypted
+    // Outcome of the handshake (empty before it finished).
+    const TTlsInfo& TlsInfo() const;
+    // The peer closed without close_notify: data received last may have been cut short.
+    bool TlsUncleanClose() const;
+    QString TlsErrorText;        // why the handshake or an encrypted read/write failed
+
     // --- Fields ---
     int Handle = -1;             // the socket, -1 when none
     sockaddr_in Address{};       // remote address for Connect, local for Listen, peer after Accept
@@ -180,6 +208,7 @@ public:
     TNotifyEvent OnWrite;
     TNotifyEvent OnAccept;
     TMessageEvent OnMessage;
+    TNotifyEvent OnTlsDone;
 
 private Q_SLOTS:
     // Connected by name: the functor form of a look-up leaks its slot object when aborted.
@@ -197,6 +226,11 @@ private:
     void CloseSequence(int Error);
     void NoteRecv(long Result, int Errno);
     void DeliverLines();
+    // The descriptor's recv and send, through the TLS layer when there is one (errno conventions).
+    long RecvSome(void* Buffer, long Count);
+    long SendSome(const void* Buffer, long Count, int Flags);
+    void TlsStep();
+    void TlsKick();
 
     QSocketNotifier* ReadNotifier_ = nullptr;
     QSocketNotifier* WriteNotifier_ = nullptr;
@@ -216,4 +250,6 @@ private:
     bool WriteWanted_ = false;  // a send would have blocked
     bool DiscardingLine_ = false; // dropping the rest of an over-long line
     QByteArray ReadBuffer_;
+    std::unique_ptr<TTlsStream> Tls_;
+    bool TlsKickPosted_ = false; // a read without a notice is queued (bytes wait inside TLS)
 };

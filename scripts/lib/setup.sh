@@ -20,6 +20,8 @@ CORVANE_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
     # collation keys for sorting large file lists
     libicu-dev
+    # FTP over TLS: the library, the system's trust store, and the tool the tests make certificates with
+    libssl-dev ca-certificates openssl
     # tests and benchmarks
     googletest libgtest-dev libbenchmark-dev
     # fuzzing

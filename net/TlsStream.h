@@ -1,0 +1,62 @@
+#pragma once
+// One client-side TLS connection over a non-blocking socket descriptor, for TStarSocket's use.
+// It never waits: every call does what the socket allows now and says which readiness it needs
+// to go on. Reads and writes keep the socket calls' conventions (bytes, 0 for the peer's close,
+// -1 with errno, EAGAIN for "not now"), so the socket's own bookkeeping applies unchanged.
+#include "net/TlsContext.h"
+
+#include <QString>
+
+struct bio_st;
+
+class TTlsStream {
+public:
+    enum class TStep { tsDone, tsWantRead, tsWantWrite, tsFailed };
+
+    // ResumeSession: start from the context's kept session (a data connection); otherwise this
+    // connection's own sessions become the kept one (the control connection).
+    TTlsStream(TTlsContextPtr Context, int Fd, const QString& HostName, bool ResumeSession);
+    // Sends close_notify when the connection is established (one attempt, never waits).
+    ~TTlsStream();
+    TTlsStream(const TTlsStream&) = delete;
+    TTlsStream& operator=(const TTlsStream&) = delete;
+
+    // Advances the handshake.
+    TStep Handshake();
+    bool Handshaking() const { return state_ == TState::Handshaking; }
+    bool Established() const { return state_ == TState::Established; }
+    TStep LastStep() const { return lastStep_; }
+    // Why the handshake or a read/write failed.
+    QString ErrorText() const { return errorText_; }
+    const TTlsInfo& Info() const { return info_; }
+
+    // Like recv/send. Read fills Count from as many records as are ready. A read that needs the
+    // socket writable (or a write that needs it readable) returns -1/EAGAIN and sets the
+    // matching flag below until the other direction has been ready once.
+    long Read(void* Buffer, long Count);
+    long Write(const void* Buffer, long Count);
+    // Decrypted bytes (or the peer's close) wait inside the stream: the socket's descriptor may
+    // not become readable again, so the reader must be called without a notice.
+    bool HasPending() const;
+    bool ReadWantsWrite = false;
+    bool WriteWantsRead = false;
+    // The peer ended the connection without close_notify (the last data may be cut short).
+    bool UncleanClose() const { return uncleanClose_; }
+
+private:
+    enum class TState { Handshaking, Established, Failed };
+    TStep Fail(const QString& Fallback);
+
+    TTlsContextPtr context_;
+    ssl_st* ssl_ = nullptr;
+    bio_st* bio_ = nullptr;
+    int fd_ = -1;
+    QString hostName_;
+    TState state_ = TState::Handshaking;
+    TStep lastStep_ = TStep::tsWantWrite;
+    QString errorText_;
+    TTlsInfo info_;
+    bool peerClosed_ = false;
+    bool uncleanClose_ = false;
+    bool failureDue_ = false; // a read failed after delivering bytes; the next read reports it
+};
