@@ -52,7 +52,7 @@ int StoredError(int Errno)
 
 TStarSocket::TStarSocket(QObject* Owner) : QObject(Owner)
 {
-    Address.sin_family = AF_INET;
+    Address.V4.sin_family = AF_INET;
     ReadNotifier_ = new QSocketNotifier(QSocketNotifier::Read, this);
     WriteNotifier_ = new QSocketNotifier(QSocketNotifier::Write, this);
     ReadNotifier_->setEnabled(false);
@@ -197,12 +197,32 @@ void TStarSocket::CreateSocket()
 {
     if (Handle != -1)
         return;
-    const int Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    // IPv4 until an address says otherwise: Connect and Listen change the family when needed.
+    const int Family = Address.Family() == AF_INET6 ? AF_INET6 : AF_INET;
+    const int Fd = ::socket(Family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (Fd < 0) {
         LastError = StoredError(errno);
         return;
     }
+    SocketFamily_ = Family;
     AttachHandle(Fd);
+}
+
+bool TStarSocket::MatchFamily(bool Always)
+{
+    const int Family = Address.Family() == AF_INET6 ? AF_INET6 : AF_INET;
+    if (!Always && Family == SocketFamily_)
+        return true;
+    const int Fd = ::socket(Family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (Fd < 0) {
+        LastError = StoredError(errno);
+        return false;
+    }
+    DetachHandle();
+    SocketFamily_ = Family;
+    AttachHandle(Fd);
+    Connected = false;
+    return true;
 }
 
 void TStarSocket::ResolveHost(const QString& Name)
@@ -238,14 +258,20 @@ void TStarSocket::LookupDone(const QHostInfo& Info)
     LookupHandle = 0;
     switch (Info.error()) {
     case QHostInfo::NoError: {
-        LastError = Winsock::WSANO_DATA; // a name without an IPv4 address
+        LastError = Winsock::WSANO_DATA; // a name without addresses
+        ResolvedAddresses.clear();
+        bool HaveV4 = false;
         for (const QHostAddress& A : Info.addresses()) {
+            const auto Protocol = A.protocol();
+            if (Protocol != QAbstractSocket::IPv4Protocol && Protocol != QAbstractSocket::IPv6Protocol)
+                continue;
+            ResolvedAddresses.append(A);
+            LastError = 0;
             bool IsV4 = false;
             const quint32 V4 = A.toIPv4Address(&IsV4);
-            if (IsV4) {
+            if (IsV4 && !HaveV4) {
                 ResolvedAddress = htonl(V4);
-                LastError = 0;
-                break;
+                HaveV4 = true;
             }
         }
         break;
@@ -263,31 +289,49 @@ void TStarSocket::HostResolved()
 
 void TStarSocket::UseResolvedAddress()
 {
-    Address.sin_addr.s_addr = ResolvedAddress;
+    for (qsizetype I = 0; I < ResolvedAddresses.size(); ++I)
+        if (ResolvedAddresses[I].protocol() == QAbstractSocket::IPv4Protocol) {
+            UseResolvedAddress(I);
+            return;
+        }
+    if (!ResolvedAddresses.isEmpty()) {
+        UseResolvedAddress(0);
+        return;
+    }
+    const std::uint16_t Port = Address.Port();
+    Address = TSocketAddress{};
+    Address.V4.sin_family = AF_INET;
+    Address.V4.sin_addr.s_addr = ResolvedAddress;
+    Address.SetPort(Port);
+}
+
+bool TStarSocket::UseResolvedAddress(qsizetype Index)
+{
+    if (Index < 0 || Index >= ResolvedAddresses.size())
+        return false;
+    return Address.SetText(ResolvedAddresses[Index].toString());
 }
 
 void TStarSocket::SetAddress(const QString& Text)
 {
-    in_addr A{};
-    const QByteArray Latin = Text.trimmed().toLatin1();
-    if (!Latin.isEmpty() && inet_aton(Latin.constData(), &A)) {
-        Address.sin_addr = A;
-    } else {
-        Address.sin_addr.s_addr = INADDR_NONE;
+    if (!Address.SetText(Text)) {
+        const std::uint16_t Port = Address.Port();
+        Address = TSocketAddress{};
+        Address.V4.sin_family = AF_INET;
+        Address.V4.sin_addr.s_addr = INADDR_NONE;
+        Address.SetPort(Port);
         LastError = Winsock::WSAEINVAL;
     }
 }
 
 void TStarSocket::SetPort(std::uint16_t Port)
 {
-    Address.sin_port = htons(Port);
+    Address.SetPort(Port);
 }
 
 QString TStarSocket::AddressTextOf() const
 {
-    char Text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &Address.sin_addr, Text, sizeof Text);
-    return QString::fromLatin1(Text);
+    return Address.Text();
 }
 
 void TStarSocket::SetFtpServer(const QString& Text)
@@ -296,7 +340,8 @@ void TStarSocket::SetFtpServer(const QString& Text)
     if (Text.isEmpty())
         return;
     const QChar First = Text.at(0);
-    if (First >= u'0' && First <= u'9') {
+    // An IPv6 address (it holds colons, which no name does) is an address however it begins.
+    if ((First >= u'0' && First <= u'9') || Text.contains(u':')) {
         AddressText = Text;
         HostName.clear();
     } else {
@@ -318,11 +363,14 @@ void TStarSocket::Connect()
         LastError = Connecting_ ? Winsock::WSAEALREADY : Winsock::WSAEINVAL;
         return;
     }
+    // A socket whose connect failed cannot try again (the next address of a name, a retry).
+    if (!MatchFamily(ConnectFailed_))
+        return;
     PendingText.clear();
     DiscardingLine_ = false;
     PeerClosed_ = CloseDone_ = ConnectFailed_ = false;
     LastError = 0;
-    const int Result = ::connect(Handle, reinterpret_cast<const sockaddr*>(&Address), sizeof Address);
+    const int Result = ::connect(Handle, &Address.Any, Address.Length());
     const int Errno = Result == 0 ? 0 : errno;
     if (Result == 0 || Errno == EINPROGRESS || Errno == EINTR) {
         Connecting_ = true; // the write notice tells how it ended
@@ -365,7 +413,9 @@ void TStarSocket::Listen()
         LastError = Winsock::WSAENOTSOCK;
         return;
     }
-    if (::bind(Handle, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0
+    if (!Listening_ && !MatchFamily(false))
+        return;
+    if (::bind(Handle, &Address.Any, Address.Length()) != 0
         || ::listen(Handle, 2) != 0) {
         LastError = StoredError(errno);
         return;
@@ -384,7 +434,7 @@ void TStarSocket::Accept(TStarSocket* Listener)
 
 void TStarSocket::Accept(int ListenerHandle)
 {
-    sockaddr_in Peer{};
+    sockaddr_storage Peer{};
     socklen_t Length = sizeof Peer;
     const int Fd = ListenerHandle < 0
         ? -1
@@ -401,8 +451,9 @@ void TStarSocket::Accept(int ListenerHandle)
     }
     if (Handle != -1)
         DetachHandle(); // never leak the socket this one held before
+    SocketFamily_ = Peer.ss_family;
     AttachHandle(Fd);
-    Address = Peer;
+    Address.Assign(reinterpret_cast<const sockaddr*>(&Peer), Length);
     LastError = 0;
     Connected = true;
     PendingText.clear();
@@ -741,24 +792,26 @@ QString TStarSocket::LocalAddressText() const
 {
     if (Handle == -1)
         return QString();
-    sockaddr_in Local{};
+    sockaddr_storage Local{};
     socklen_t Length = sizeof Local;
-    if (getsockname(Handle, reinterpret_cast<sockaddr*>(&Local), &Length) != 0)
+    TSocketAddress A{};
+    if (getsockname(Handle, reinterpret_cast<sockaddr*>(&Local), &Length) != 0
+        || !A.Assign(reinterpret_cast<const sockaddr*>(&Local), Length))
         return QString();
-    char Text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &Local.sin_addr, Text, sizeof Text);
-    return QString::fromLatin1(Text);
+    return A.Text();
 }
 
 std::uint16_t TStarSocket::LocalPort() const
 {
     if (Handle == -1)
         return 0;
-    sockaddr_in Local{};
+    sockaddr_storage Local{};
     socklen_t Length = sizeof Local;
-    if (getsockname(Handle, reinterpret_cast<sockaddr*>(&Local), &Length) != 0)
+    TSocketAddress A{};
+    if (getsockname(Handle, reinterpret_cast<sockaddr*>(&Local), &Length) != 0
+        || !A.Assign(reinterpret_cast<const sockaddr*>(&Local), Length))
         return 0;
-    return ntohs(Local.sin_port);
+    return A.Port();
 }
 
 QString TStarSocket::WinsockErrorName(int Code)

@@ -30,9 +30,12 @@
 // TLS: StartTls puts a client-side TLS layer on an open connection (net/TlsContext.h). From
 // OnTlsDone on, Send, Receive, ReceiveToStream and ReadLines carry plaintext through it with the
 // same results and events as without it; Close sends close_notify first.
+#include "net/SocketAddress.h"
 #include "net/TlsContext.h"
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -79,23 +82,30 @@ public:
     // Opens a TCP socket when there is none (Handle == -1); a failure stores the error.
     void CreateSocket();
     // Starts an asynchronous look-up of Name when none is pending; HostResolved() follows on a later
-    // loop turn with LastError 0 and ResolvedAddress set, or LastError 11001..11004. Names of any
-    // length are looked up as given; a dotted address needs no name server.
+    // loop turn with LastError 0 and ResolvedAddresses (and ResolvedAddress) set, or LastError
+    // 11001..11004. Names of any length are looked up as given; an address needs no name server.
     void ResolveHost(const QString& Name);
-    // The address part of Address := ResolvedAddress.
+    // The address part of Address := the first IPv4 address of the look-up, or its first address
+    // when it found only IPv6 ones. The engine speaks PORT and PASV on such a connection, which
+    // IPv4 alone can carry; UseResolvedAddress(Index) walks all addresses in the resolver's order.
     void UseResolvedAddress();
-    // The address part of Address := the dotted address in Text. Text that is not an address
-    // stores WSAEINVAL in LastError and sets the address to 255.255.255.255 (nothing answers).
+    // The address part of Address := ResolvedAddresses[Index]; false when there is none.
+    bool UseResolvedAddress(qsizetype Index);
+    // The address part of Address := the numeric address in Text: IPv4 dotted, or IPv6 (brackets
+    // and a zone allowed). Text that is not an address stores WSAEINVAL in LastError and sets the
+    // IPv4 address 255.255.255.255 (nothing answers).
     void SetAddress(const QString& Text);
     void SetPort(std::uint16_t Port);
-    // Dotted text of the address part of Address.
+    // Text of the address part of Address (IPv6 without brackets).
     QString AddressTextOf() const;
     // Connects Handle to Address. The outcome arrives as OnConnect (LastError 0, or the error;
     // Connected is set in both cases, as the connect notice has arrived). Also starts the
     // countdown of TimeOutConnect seconds and clears PendingText. Without a socket: LastError
-    // WSAENOTSOCK, no event.
+    // WSAENOTSOCK, no event. A socket of the other address family, or one whose last connect
+    // failed, is replaced by a fresh one of Address's family first.
     void Connect();
-    // Binds Handle to Address and listens (backlog 2); OnAccept when a peer is waiting.
+    // Binds Handle to Address and listens (backlog 2); OnAccept when a peer is waiting. The
+    // socket is replaced by one of Address's family when it differs.
     void Listen();
     // Takes the waiting connection of a listening socket into this one (Address := the peer).
     void Accept(TStarSocket* Listener);
@@ -171,7 +181,7 @@ public:
 
     // --- Fields ---
     int Handle = -1;             // the socket, -1 when none
-    sockaddr_in Address{};       // remote address for Connect, local for Listen, peer after Accept
+    TSocketAddress Address{};    // remote address for Connect, local for Listen, peer after Accept
     bool Connected = false;      // the connect notice came, or Accept succeeded; cleared by Close
     bool WinsockLoaded = false;
     bool WinsockStarted = false;
@@ -179,7 +189,8 @@ public:
     QString SystemStatus;
     int MaxSockets = 0;
     std::uint8_t ReceiveMode = 0; // 0 line mode, 1 file mode, anything else raw mode
-    std::uint32_t ResolvedAddress = 0; // network byte order
+    std::uint32_t ResolvedAddress = 0; // first IPv4 address of the last look-up, network byte order
+    QList<QHostAddress> ResolvedAddresses; // every address of the last look-up, resolver's order
     int TimeOutLeft = 0;
     int TimerId = 0;              // 1 while the countdown runs, 0 when not
     QString ResolveName;          // the name of the last look-up
@@ -231,6 +242,7 @@ private:
     long SendSome(const void* Buffer, long Count, int Flags);
     void TlsStep();
     void TlsKick();
+    bool MatchFamily(bool Always); // replaces the socket by one of Address's family
 
     QSocketNotifier* ReadNotifier_ = nullptr;
     QSocketNotifier* WriteNotifier_ = nullptr;
@@ -252,4 +264,5 @@ private:
     QByteArray ReadBuffer_;
     std::unique_ptr<TTlsStream> Tls_;
     bool TlsKickPosted_ = false; // a read without a notice is queued (bytes wait inside TLS)
+    int SocketFamily_ = AF_INET; // family of Handle
 };

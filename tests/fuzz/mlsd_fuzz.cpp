@@ -30,7 +30,8 @@ void CheckCodec(TNameCodec& Codec, QByteArrayView Raw)
     const QString Shown = Codec.Decode(Raw);
     if (Codec.Encode(Shown) != Raw)
         std::abort();
-    if (DecodeUtf8OrLatin1(Raw).isNull() != Raw.isEmpty())
+    // Never more characters than bytes.
+    if (DecodeUtf8OrLatin1(Raw).size() > Raw.size())
         std::abort();
 }
 

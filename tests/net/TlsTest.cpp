@@ -304,6 +304,21 @@ TEST(TlsHandshake, TrustFollowsChainHostNameAndPinnedFingerprint)
     }
 }
 
+TEST(TlsHandshake, OverIPv6TheAddressIsChecked)
+{
+    SServer Server(Certs().SignedPem, Certs().SignedKey, {"-rev", "-6"}, 2, QStringLiteral("[::1]:0"));
+    ASSERT_NE(Server.Port, 0);
+    for (const QString& Host : {QStringLiteral("::1"), QStringLiteral("[::1]")}) {
+        SCOPED_TRACE(Host.toStdString());
+        TlsClient C(Server.Port, ContextTrusting(Certs().CaPem), Host, false, QStringLiteral("::1"));
+        ASSERT_EQ(C.TlsError, 0) << C.Socket->TlsErrorText.toStdString();
+        EXPECT_EQ(C.Socket->TlsInfo().Trust, TTlsTrust::ttVerified);
+        EXPECT_TRUE(C.Socket->TlsInfo().HostMatches);
+        EXPECT_EQ(C.Exchange("FEAT"), QByteArray("TAEF"));
+        C.Socket->Close();
+    }
+}
+
 TEST(TlsHandshake, FingerprintTextRoundTrip)
 {
     const QByteArray Sha = Certs().SignedSha256;
