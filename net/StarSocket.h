@@ -163,8 +163,8 @@ public:
     // Starts a TLS handshake on the open connection: at once after OnConnect for TLS from the
     // first byte, or after the server agreed to switch (AUTH TLS). HostName is the name or address
     // the user gave: it goes out as the server name (names only) and the certificate must name it.
-    // ResumeSession: resume the session Context keeps (a data connection); otherwise this
-    // connection's session becomes the one Context keeps (the control connection). The countdown
+    // ResumeSession: resume a session Context keeps (a data connection); false for the control
+    // connection, whose handshake gives Context its first sessions. The countdown
     // of TimeOutConnect seconds covers the handshake. The outcome is OnTlsDone on a later loop
     // turn: LastError 0 and TlsInfo() filled, whether or not the certificate is trusted (nothing
     // has been sent yet; the handler decides), or LastError WSAECONNABORTED and TlsErrorText.

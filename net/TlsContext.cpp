@@ -167,9 +167,24 @@ void TTlsContext::TrustFingerprint(const QByteArray& Sha256)
 
 void TTlsContext::ForgetSession()
 {
-    if (session_)
-        SSL_SESSION_free(session_);
-    session_ = nullptr;
+    for (SSL_SESSION* Session : sessions_)
+        SSL_SESSION_free(Session);
+    sessions_.clear();
+    if (lastTaken_)
+        SSL_SESSION_free(lastTaken_);
+    lastTaken_ = nullptr;
+}
+
+SSL_SESSION* TTlsContext::TakeSession()
+{
+    if (!sessions_.isEmpty()) {
+        if (lastTaken_)
+            SSL_SESSION_free(lastTaken_);
+        lastTaken_ = sessions_.takeLast();
+    }
+    if (lastTaken_)
+        SSL_SESSION_up_ref(lastTaken_);
+    return lastTaken_;
 }
 
 void TTlsContext::KeepSessionsOf(ssl_st* Ssl)
@@ -181,10 +196,12 @@ int TTlsContext::NewSession(ssl_st* Ssl, ssl_session_st* Session)
 {
     auto* Self = static_cast<TTlsContext*>(SSL_get_ex_data(Ssl, KeepIndex()));
     if (!Self)
-        return 0; // not the control connection: OpenSSL keeps its reference
-    // TLS 1.3 servers send their tickets after the handshake, one or more; the newest one is kept.
-    Self->ForgetSession();
-    Self->session_ = Session;
+        return 0; // OpenSSL keeps its reference
+    // A server that hands out ticket after ticket cannot make the context grow: the oldest go.
+    constexpr qsizetype kMaxSessions = 8;
+    while (Self->sessions_.size() >= kMaxSessions)
+        SSL_SESSION_free(Self->sessions_.takeFirst());
+    Self->sessions_.append(Session);
     return 1; // the reference is ours now
 }
 

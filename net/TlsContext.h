@@ -64,9 +64,14 @@ struct TTlsSettings {
 };
 
 // One per FTP session (shared by its control and data connections through a shared_ptr, so it
-// outlives every connection that uses it). Holds the OpenSSL context and the session that the
-// control connection negotiated, which data connections resume: servers such as vsftpd refuse a
-// data connection that does not.
+// outlives every connection that uses it). Holds the OpenSSL context and the TLS sessions that
+// data connections resume: servers such as vsftpd refuse a data connection that does not.
+//
+// With TLS 1.3 a session arrives as tickets after the handshake, and a server may accept each
+// ticket once only. So every ticket any of the session's connections receives is kept (the
+// control connection's first, then those each resumed data connection is given), and each data
+// connection takes a fresh one. With TLS 1.2 one session serves every data connection: when no
+// fresh ticket is left, the last one taken is offered again.
 class TTlsContext {
 public:
     // Never fails: a context whose set-up failed reports that from every handshake (ErrorText).
@@ -80,15 +85,19 @@ public:
     void TrustFingerprint(const QByteArray& Sha256);
     // Empty when the context is usable.
     QString ErrorText() const { return errorText_; }
-    // The session data connections resume; null until the control connection has one.
-    bool HasSession() const { return session_ != nullptr; }
-    // Drops the kept session (a new login starts a new one).
+    // A session to resume is there (the control connection's handshake gave one).
+    bool HasSession() const { return !sessions_.isEmpty() || lastTaken_ != nullptr; }
+    // Tickets kept and not yet used.
+    int FreshSessions() const { return int(sessions_.size()); }
+    // Drops every kept session (a new login starts a new one).
     void ForgetSession();
 
     // For the TLS stream of net/ only.
     ssl_ctx_st* Native() const { return ctx_; }
-    ssl_session_st* Session() const { return session_; }
-    // Marks Ssl as the connection whose sessions are kept for resuming.
+    // The session for the next data connection (newest fresh ticket, else the last one taken
+    // again), with a reference the caller frees; null when there is none.
+    ssl_session_st* TakeSession();
+    // Keeps the sessions Ssl receives.
     void KeepSessionsOf(ssl_st* Ssl);
     // Builds the outcome of Ssl's finished handshake; HostName is the name or address dialled.
     TTlsInfo Inspect(ssl_st* Ssl, const QString& HostName) const;
@@ -98,7 +107,8 @@ private:
 
     TTlsSettings settings_;
     ssl_ctx_st* ctx_ = nullptr;
-    ssl_session_st* session_ = nullptr;
+    QList<ssl_session_st*> sessions_; // fresh tickets, oldest first
+    ssl_session_st* lastTaken_ = nullptr;
     QString errorText_;
 };
 

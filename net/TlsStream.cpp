@@ -109,10 +109,15 @@ TTlsStream::TTlsStream(TTlsContextPtr Context, int Fd, const QString& HostName, 
     // Server Name Indication carries names only, never addresses.
     if (!Host.isEmpty() && !IsAddressLiteral(Host))
         SSL_set_tlsext_host_name(ssl_, Host.toUtf8().constData());
-    if (ResumeSession && context_->Session())
-        SSL_set_session(ssl_, context_->Session());
-    else if (!ResumeSession)
-        context_->KeepSessionsOf(ssl_);
+    if (ResumeSession) {
+        if (SSL_SESSION* Session = context_->TakeSession()) {
+            SSL_set_session(ssl_, Session); // takes a reference of its own
+            SSL_SESSION_free(Session);
+        }
+    }
+    // Every connection's tickets are kept: a resumed data connection is given fresh ones for
+    // the next, where a server accepts each ticket once.
+    context_->KeepSessionsOf(ssl_);
     SSL_set_connect_state(ssl_);
 }
 
@@ -121,6 +126,18 @@ TTlsStream::~TTlsStream()
     if (!ssl_)
         return;
     if (state_ == TState::Established) {
+        // Tickets the server sent after the handshake may still wait unread (an upload reads
+        // nothing): take them in for the next data connection. Data still unread is dropped,
+        // the connection is ending.
+        if (!peerClosed_) {
+            char Scratch[4096];
+            for (int I = 0; I < 64; ++I) {
+                ERR_clear_error();
+                size_t Got = 0;
+                if (SSL_read_ex(ssl_, Scratch, sizeof Scratch, &Got) != 1)
+                    break;
+            }
+        }
         // One attempt at close_notify: an upload's receiver learns that the data ended here and was
         // not cut off. Whatever the socket does not take at once is not waited for.
         ERR_clear_error();

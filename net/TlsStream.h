@@ -13,10 +13,11 @@ class TTlsStream {
 public:
     enum class TStep { tsDone, tsWantRead, tsWantWrite, tsFailed };
 
-    // ResumeSession: start from the context's kept session (a data connection); otherwise this
-    // connection's own sessions become the kept one (the control connection).
+    // ResumeSession: start from a session the context keeps (a data connection). Either way the
+    // sessions this connection receives go to the context.
+    // Sends close_notify when the connection is established (one attempt, never waits), after
+    // taking in any tickets still unread.
     TTlsStream(TTlsContextPtr Context, int Fd, const QString& HostName, bool ResumeSession);
-    // Sends close_notify when the connection is established (one attempt, never waits).
     ~TTlsStream();
     TTlsStream(const TTlsStream&) = delete;
     TTlsStream& operator=(const TTlsStream&) = delete;
