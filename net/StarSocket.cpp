@@ -1,5 +1,6 @@
 #include "net/StarSocket.h"
 
+#include "net/TlsLinger.h"
 #include "net/TlsStream.h"
 #include "net/WinsockErrors.h"
 
@@ -134,14 +135,22 @@ void TStarSocket::AttachHandle(int Fd)
 
 int TStarSocket::DetachHandle()
 {
-    Tls_.reset(); // close_notify goes out before the descriptor closes
     TlsKickPosted_ = false;
     ReadNotifier_->setEnabled(false);
     WriteNotifier_->setEnabled(false);
     ReadNotifier_->setSocket(-1);
     WriteNotifier_->setSocket(-1);
     Listeners().remove(Handle);
-    const int Result = ::close(Handle);
+    int Result = 0;
+    if (Tls_ && Tls_->BeginClose()) {
+        // close_notify went out; the server may still send tickets for the next data connection
+        // (it sends them after the handshake, and a connection that only sent never read them).
+        // The descriptor closes once the server closes too, or after a short while.
+        TTlsLinger::Start(std::move(Tls_), Handle);
+    } else {
+        Tls_.reset();
+        Result = ::close(Handle);
+    }
     const int Errno = Result == 0 ? 0 : errno;
     Handle = -1;
     ++Serial_;

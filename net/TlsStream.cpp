@@ -125,26 +125,52 @@ TTlsStream::~TTlsStream()
 {
     if (!ssl_)
         return;
-    if (state_ == TState::Established) {
-        // Tickets the server sent after the handshake may still wait unread (an upload reads
-        // nothing): take them in for the next data connection. Data still unread is dropped,
-        // the connection is ending.
-        if (!peerClosed_) {
-            char Scratch[4096];
-            for (int I = 0; I < 64; ++I) {
-                ERR_clear_error();
-                size_t Got = 0;
-                if (SSL_read_ex(ssl_, Scratch, sizeof Scratch, &Got) != 1)
-                    break;
-            }
-        }
-        // One attempt at close_notify: an upload's receiver learns that the data ended here and was
-        // not cut off. Whatever the socket does not take at once is not waited for.
+    if (state_ == TState::Established && !closeSent_) {
         ERR_clear_error();
         SSL_shutdown(ssl_);
     }
     ERR_clear_error();
     SSL_free(ssl_);
+}
+
+bool TTlsStream::TakeIn()
+{
+    if (state_ != TState::Established || peerClosed_)
+        return false;
+    char Scratch[4096];
+    for (int I = 0; I < 64; ++I) {
+        ERR_clear_error();
+        errno = 0;
+        size_t Got = 0;
+        const int Result = SSL_read_ex(ssl_, Scratch, sizeof Scratch, &Got);
+        if (Result == 1)
+            continue;
+        const int Error = SSL_get_error(ssl_, Result);
+        if (Error == SSL_ERROR_WANT_READ || Error == SSL_ERROR_WANT_WRITE)
+            return true;
+        // close_notify, the peer's EOF or a failure: nothing more will come.
+        ERR_clear_error();
+        peerClosed_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool TTlsStream::BeginClose()
+{
+    if (state_ != TState::Established)
+        return false;
+    // What arrived unread (the server's tickets after the handshake, when this connection only
+    // sent) is taken in first: unread data at close would turn the close into a reset, which
+    // servers report as a failed upload.
+    const bool Open = TakeIn();
+    // One attempt at close_notify: an upload's receiver learns that the data ended here and was
+    // not cut off. Whatever the socket does not take at once is not waited for.
+    ERR_clear_error();
+    SSL_shutdown(ssl_);
+    ERR_clear_error();
+    closeSent_ = true;
+    return Open;
 }
 
 TTlsStream::TStep TTlsStream::Fail(const QString& Fallback)

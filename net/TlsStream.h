@@ -18,6 +18,7 @@ public:
     // Sends close_notify when the connection is established (one attempt, never waits), after
     // taking in any tickets still unread.
     TTlsStream(TTlsContextPtr Context, int Fd, const QString& HostName, bool ResumeSession);
+    // Frees the connection; sends close_notify first unless BeginClose did.
     ~TTlsStream();
     TTlsStream(const TTlsStream&) = delete;
     TTlsStream& operator=(const TTlsStream&) = delete;
@@ -43,6 +44,15 @@ public:
     bool WriteWantsRead = false;
     // The peer ended the connection without close_notify (the last data may be cut short).
     bool UncleanClose() const { return uncleanClose_; }
+    // The peer has closed (or the connection failed): nothing more can arrive.
+    bool Ended() const { return peerClosed_ || state_ != TState::Established; }
+
+    // Closing: takes in what the server sent and nobody read (tickets for the next data
+    // connection), then sends close_notify once. Returns true while the peer has not closed yet,
+    // that is while reading on (TakeIn on each readable notice) may still bring a ticket.
+    bool BeginClose();
+    // Reads and drops what has arrived; false once the peer closed or the connection failed.
+    bool TakeIn();
 
 private:
     enum class TState { Handshaking, Established, Failed };
@@ -60,4 +70,5 @@ private:
     bool peerClosed_ = false;
     bool uncleanClose_ = false;
     bool failureDue_ = false; // a read failed after delivering bytes; the next read reports it
+    bool closeSent_ = false;
 };
