@@ -1,5 +1,7 @@
 #include "net/StarSocket.h"
 
+#include "net/TlsLinger.h"
+#include "net/TlsStream.h"
 #include "net/WinsockErrors.h"
 
 #include <QCoreApplication>
@@ -71,7 +73,7 @@ int StoredError(int Errno)
 
 TStarSocket::TStarSocket(QObject* Owner) : QObject(Owner)
 {
-    Address.sin_family = AF_INET;
+    Address.V4.sin_family = AF_INET;
     ReadNotifier_ = new QSocketNotifier(QSocketNotifier::Read, this);
     WriteNotifier_ = new QSocketNotifier(QSocketNotifier::Write, this);
     ReadNotifier_->setEnabled(false);
@@ -153,12 +155,22 @@ void TStarSocket::AttachHandle(int Fd)
 
 int TStarSocket::DetachHandle()
 {
+    TlsKickPosted_ = false;
     ReadNotifier_->setEnabled(false);
     WriteNotifier_->setEnabled(false);
     ReadNotifier_->setSocket(-1);
     WriteNotifier_->setSocket(-1);
     Listeners().remove(Handle);
-    const int Result = ::close(Handle);
+    int Result = 0;
+    if (Tls_ && Tls_->BeginClose()) {
+        // close_notify went out; the server may still send tickets for the next data connection
+        // (it sends them after the handshake, and a connection that only sent never read them).
+        // The descriptor closes once the server closes too, or after a short while.
+        TTlsLinger::Start(std::move(Tls_), Handle);
+    } else {
+        Tls_.reset();
+        Result = ::close(Handle);
+    }
     const int Errno = Result == 0 ? 0 : errno;
     Handle = -1;
     ++Serial_;
@@ -177,9 +189,26 @@ void TStarSocket::UpdateNotifiers()
         WriteNotifier_->setEnabled(false);
         return;
     }
-    const bool WantRead = ReadArmed_ && (Listening_ || ReadOpen_);
-    const bool WantWrite = Connecting_
+    if (Tls_ && !Tls_->Established()) {
+        // The handshake alone decides what to wait for; after a failed one nothing is raised.
+        const bool Handshaking = Tls_->Handshaking();
+        ReadNotifier_->setEnabled(Handshaking && Tls_->LastStep() == TTlsStream::TStep::tsWantRead);
+        WriteNotifier_->setEnabled(Handshaking && Tls_->LastStep() == TTlsStream::TStep::tsWantWrite);
+        return;
+    }
+    bool WantRead = ReadArmed_ && (Listening_ || ReadOpen_);
+    bool WantWrite = Connecting_
         || (Connected && !Listening_ && !ConnectFailed_ && (WriteWatched_ || WriteWanted_));
+    if (Tls_) {
+        // A read that needs the socket writable waits for writability, a write that needs it
+        // readable for readability; the other direction's notice then retries it.
+        if (Tls_->ReadWantsWrite && WantRead)
+            WantWrite = true;
+        if (Tls_->WriteWantsRead && WriteWanted_)
+            WantRead = true;
+        if (WantRead && ReadArmed_ && Tls_->HasPending())
+            TlsKick();
+    }
     ReadNotifier_->setEnabled(WantRead);
     WriteNotifier_->setEnabled(WantWrite);
 }
@@ -197,12 +226,32 @@ void TStarSocket::CreateSocket()
 {
     if (Handle != -1)
         return;
-    const int Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    // IPv4 until an address says otherwise: Connect and Listen change the family when needed.
+    const int Family = Address.Family() == AF_INET6 ? AF_INET6 : AF_INET;
+    const int Fd = ::socket(Family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (Fd < 0) {
         LastError = StoredError(errno);
         return;
     }
+    SocketFamily_ = Family;
     AttachHandle(Fd);
+}
+
+bool TStarSocket::MatchFamily(bool Always)
+{
+    const int Family = Address.Family() == AF_INET6 ? AF_INET6 : AF_INET;
+    if (!Always && Family == SocketFamily_)
+        return true;
+    const int Fd = ::socket(Family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (Fd < 0) {
+        LastError = StoredError(errno);
+        return false;
+    }
+    DetachHandle();
+    SocketFamily_ = Family;
+    AttachHandle(Fd);
+    Connected = false;
+    return true;
 }
 
 void TStarSocket::ResolveHost(const QString& Name)
@@ -238,14 +287,20 @@ void TStarSocket::LookupDone(const QHostInfo& Info)
     LookupHandle = 0;
     switch (Info.error()) {
     case QHostInfo::NoError: {
-        LastError = Winsock::WSANO_DATA; // a name without an IPv4 address
+        LastError = Winsock::WSANO_DATA; // a name without addresses
+        ResolvedAddresses.clear();
+        bool HaveV4 = false;
         for (const QHostAddress& A : Info.addresses()) {
+            const auto Protocol = A.protocol();
+            if (Protocol != QAbstractSocket::IPv4Protocol && Protocol != QAbstractSocket::IPv6Protocol)
+                continue;
+            ResolvedAddresses.append(A);
+            LastError = 0;
             bool IsV4 = false;
             const quint32 V4 = A.toIPv4Address(&IsV4);
-            if (IsV4) {
+            if (IsV4 && !HaveV4) {
                 ResolvedAddress = htonl(V4);
-                LastError = 0;
-                break;
+                HaveV4 = true;
             }
         }
         break;
@@ -263,31 +318,49 @@ void TStarSocket::HostResolved()
 
 void TStarSocket::UseResolvedAddress()
 {
-    Address.sin_addr.s_addr = ResolvedAddress;
+    for (qsizetype I = 0; I < ResolvedAddresses.size(); ++I)
+        if (ResolvedAddresses[I].protocol() == QAbstractSocket::IPv4Protocol) {
+            UseResolvedAddress(I);
+            return;
+        }
+    if (!ResolvedAddresses.isEmpty()) {
+        UseResolvedAddress(0);
+        return;
+    }
+    const std::uint16_t Port = Address.Port();
+    Address = TSocketAddress{};
+    Address.V4.sin_family = AF_INET;
+    Address.V4.sin_addr.s_addr = ResolvedAddress;
+    Address.SetPort(Port);
+}
+
+bool TStarSocket::UseResolvedAddress(qsizetype Index)
+{
+    if (Index < 0 || Index >= ResolvedAddresses.size())
+        return false;
+    return Address.SetText(ResolvedAddresses[Index].toString());
 }
 
 void TStarSocket::SetAddress(const QString& Text)
 {
-    in_addr A{};
-    const QByteArray Latin = Text.trimmed().toLatin1();
-    if (!Latin.isEmpty() && inet_aton(Latin.constData(), &A)) {
-        Address.sin_addr = A;
-    } else {
-        Address.sin_addr.s_addr = INADDR_NONE;
+    if (!Address.SetText(Text)) {
+        const std::uint16_t Port = Address.Port();
+        Address = TSocketAddress{};
+        Address.V4.sin_family = AF_INET;
+        Address.V4.sin_addr.s_addr = INADDR_NONE;
+        Address.SetPort(Port);
         LastError = Winsock::WSAEINVAL;
     }
 }
 
 void TStarSocket::SetPort(std::uint16_t Port)
 {
-    Address.sin_port = htons(Port);
+    Address.SetPort(Port);
 }
 
 QString TStarSocket::AddressTextOf() const
 {
-    char Text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &Address.sin_addr, Text, sizeof Text);
-    return QString::fromLatin1(Text);
+    return Address.Text();
 }
 
 void TStarSocket::SetFtpServer(const QString& Text)
@@ -296,7 +369,8 @@ void TStarSocket::SetFtpServer(const QString& Text)
     if (Text.isEmpty())
         return;
     const QChar First = Text.at(0);
-    if (First >= u'0' && First <= u'9') {
+    // An IPv6 address (it holds colons, which no name does) is an address however it begins.
+    if ((First >= u'0' && First <= u'9') || Text.contains(u':')) {
         AddressText = Text;
         HostName.clear();
     } else {
@@ -318,11 +392,14 @@ void TStarSocket::Connect()
         LastError = Connecting_ ? Winsock::WSAEALREADY : Winsock::WSAEINVAL;
         return;
     }
+    // A socket whose connect failed cannot try again (the next address of a name, a retry).
+    if (!MatchFamily(ConnectFailed_))
+        return;
     PendingText.clear();
     DiscardingLine_ = false;
     PeerClosed_ = CloseDone_ = ConnectFailed_ = false;
     LastError = 0;
-    const int Result = ::connect(Handle, reinterpret_cast<const sockaddr*>(&Address), sizeof Address);
+    const int Result = ::connect(Handle, &Address.Any, Address.Length());
     const int Errno = Result == 0 ? 0 : errno;
     if (Result == 0 || Errno == EINPROGRESS || Errno == EINTR) {
         Connecting_ = true; // the write notice tells how it ended
@@ -365,7 +442,9 @@ void TStarSocket::Listen()
         LastError = Winsock::WSAENOTSOCK;
         return;
     }
-    if (::bind(Handle, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0
+    if (!Listening_ && !MatchFamily(false))
+        return;
+    if (::bind(Handle, &Address.Any, Address.Length()) != 0
         || ::listen(Handle, 2) != 0) {
         LastError = StoredError(errno);
         return;
@@ -384,7 +463,7 @@ void TStarSocket::Accept(TStarSocket* Listener)
 
 void TStarSocket::Accept(int ListenerHandle)
 {
-    sockaddr_in Peer{};
+    sockaddr_storage Peer{};
     socklen_t Length = sizeof Peer;
     const int Fd = ListenerHandle < 0
         ? -1
@@ -401,8 +480,9 @@ void TStarSocket::Accept(int ListenerHandle)
     }
     if (Handle != -1)
         DetachHandle(); // never leak the socket this one held before
+    SocketFamily_ = Peer.ss_family;
     AttachHandle(Fd);
-    Address = Peer;
+    Address.Assign(reinterpret_cast<const sockaddr*>(&Peer), Length);
     LastError = 0;
     Connected = true;
     PendingText.clear();
@@ -435,7 +515,7 @@ int TStarSocket::Send(const void* Buffer, int Count)
 {
     if (Count <= 0)
         return 0;
-    const ssize_t Sent = ::send(Handle, Buffer, size_t(Count), MSG_NOSIGNAL);
+    const long Sent = SendSome(Buffer, Count, MSG_NOSIGNAL);
     if (Sent > 0) {
         LastError = 0;
         return int(Sent);
@@ -453,7 +533,7 @@ int TStarSocket::SendUrgent(const void* Buffer, int Count)
 {
     if (Count <= 0)
         return 0;
-    const ssize_t Sent = ::send(Handle, Buffer, size_t(Count), MSG_OOB | MSG_NOSIGNAL);
+    const long Sent = SendSome(Buffer, Count, MSG_OOB | MSG_NOSIGNAL);
     if (Sent > 0) {
         LastError = 0;
         return int(Sent);
@@ -521,15 +601,15 @@ int TStarSocket::Receive(void* Buffer, int Count)
 {
     if (Count <= 0)
         return 0;
-    const ssize_t Got = ::recv(Handle, Buffer, size_t(Count), 0);
-    NoteRecv(long(Got), Got < 0 ? errno : 0);
+    const long Got = RecvSome(Buffer, Count);
+    NoteRecv(Got, Got < 0 ? errno : 0);
     return Got > 0 ? int(Got) : 0;
 }
 
 int TStarSocket::ReceiveToStream()
 {
-    const ssize_t Got = ::recv(Handle, ReadBuffer_.data(), size_t(kFileBlockSize), 0);
-    NoteRecv(long(Got), Got < 0 ? errno : 0);
+    const long Got = RecvSome(ReadBuffer_.data(), kFileBlockSize);
+    NoteRecv(Got, Got < 0 ? errno : 0);
     if (Got <= 0)
         return 0;
     if (ReceiveStream && ReceiveStream->write(ReadBuffer_.constData(), Got) != Got) {
@@ -546,8 +626,8 @@ int TStarSocket::ReadLines()
         return 0;
     InReadLines_ = true;
     const TLeaveScope Leave(this, [this] { InReadLines_ = false; });
-    const ssize_t Got = ::recv(Handle, ReadBuffer_.data(), size_t(kLineBlockSize), 0);
-    NoteRecv(long(Got), Got < 0 ? errno : 0);
+    const long Got = RecvSome(ReadBuffer_.data(), kLineBlockSize);
+    NoteRecv(Got, Got < 0 ? errno : 0);
     if (Got > 0) {
         PendingText.append(ReadBuffer_.constData(), Got);
         const QPointer<TStarSocket> Alive(this);
@@ -601,6 +681,19 @@ void TStarSocket::ReadReady()
 {
     if (Handle == -1)
         return;
+    if (Tls_ && Tls_->Handshaking()) {
+        TlsStep();
+        return;
+    }
+    if (Tls_ && Tls_->WriteWantsRead) {
+        // An encrypted send waited for this: the writer retries (a wanted read follows on its own).
+        Tls_->WriteWantsRead = false;
+        WriteWanted_ = false;
+        UpdateNotifiers();
+        LastError = 0;
+        Raise(OnWrite, this);
+        return;
+    }
     if (InReadNotice_ > 0) {
         // Re-entered through event processing inside the running notice (the line reader processes
         // events): the same socket is not read underneath it; that notice re-arms when it ends.
@@ -679,6 +772,19 @@ void TStarSocket::WriteReady()
         ConnectNotice(WinsockErrorFromErrno(Error));
         return;
     }
+    if (Tls_ && Tls_->Handshaking()) {
+        TlsStep();
+        return;
+    }
+    if (Tls_ && Tls_->ReadWantsWrite) {
+        // An encrypted read waited for this: read again; the writers only if they wait too.
+        Tls_->ReadWantsWrite = false;
+        TlsKick();
+        if (!WriteWanted_ && !WriteWatched_) {
+            UpdateNotifiers();
+            return;
+        }
+    }
     WriteWanted_ = false;
     UpdateNotifiers();
     LastError = 0;
@@ -723,27 +829,147 @@ QString TStarSocket::LocalAddressText() const
 {
     if (Handle == -1)
         return QString();
-    sockaddr_in Local{};
+    sockaddr_storage Local{};
     socklen_t Length = sizeof Local;
-    if (getsockname(Handle, reinterpret_cast<sockaddr*>(&Local), &Length) != 0)
+    TSocketAddress A{};
+    if (getsockname(Handle, reinterpret_cast<sockaddr*>(&Local), &Length) != 0
+        || !A.Assign(reinterpret_cast<const sockaddr*>(&Local), Length))
         return QString();
-    char Text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &Local.sin_addr, Text, sizeof Text);
-    return QString::fromLatin1(Text);
+    return A.Text();
 }
 
 std::uint16_t TStarSocket::LocalPort() const
 {
     if (Handle == -1)
         return 0;
-    sockaddr_in Local{};
+    sockaddr_storage Local{};
     socklen_t Length = sizeof Local;
-    if (getsockname(Handle, reinterpret_cast<sockaddr*>(&Local), &Length) != 0)
+    TSocketAddress A{};
+    if (getsockname(Handle, reinterpret_cast<sockaddr*>(&Local), &Length) != 0
+        || !A.Assign(reinterpret_cast<const sockaddr*>(&Local), Length))
         return 0;
-    return ntohs(Local.sin_port);
+    return A.Port();
 }
 
 QString TStarSocket::WinsockErrorName(int Code)
 {
     return ::WinsockErrorName(Code);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TLS
+
+long TStarSocket::RecvSome(void* Buffer, long Count)
+{
+    if (!Tls_)
+        return long(::recv(Handle, Buffer, size_t(Count), 0));
+    const long Got = Tls_->Read(Buffer, Count);
+    if (Got < 0 && !Tls_->Established() && !Tls_->Handshaking())
+        TlsErrorText = Tls_->ErrorText();
+    return Got;
+}
+
+long TStarSocket::SendSome(const void* Buffer, long Count, int Flags)
+{
+    if (!Tls_)
+        return long(::send(Handle, Buffer, size_t(Count), Flags));
+    if (Flags & MSG_OOB) {
+        // Urgent data would travel beside the TLS stream, in the clear; it has no place inside it.
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const long Sent = Tls_->Write(Buffer, Count);
+    if (Sent < 0 && !Tls_->Established() && !Tls_->Handshaking())
+        TlsErrorText = Tls_->ErrorText();
+    return Sent;
+}
+
+void TStarSocket::StartTls(TTlsContextPtr Context, const QString& HostName, bool ResumeSession)
+{
+    if (Handle == -1) {
+        LastError = Winsock::WSAENOTSOCK;
+        return;
+    }
+    if (Tls_ || Listening_ || Connecting_ || !Connected || !ReadOpen_) {
+        LastError = Winsock::WSAEINVAL;
+        return;
+    }
+    Tls_ = std::make_unique<TTlsStream>(std::move(Context), Handle, HostName, ResumeSession);
+    TlsErrorText.clear();
+    LastError = 0;
+    ReadArmed_ = false; // no read notice until the handshake is over
+    StartTimeOut(TimeOutConnect);
+    UpdateNotifiers();
+    // The first step runs from the loop, like every other outcome: OnTlsDone never comes from
+    // inside this call.
+    const quint64 Serial = Serial_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, Serial] {
+            if (Serial == Serial_)
+                TlsStep();
+        },
+        Qt::QueuedConnection);
+}
+
+void TStarSocket::TlsStep()
+{
+    if (!Tls_ || Tls_->Established())
+        return;
+    // A stream that could not even start (an unusable context) fails on its first step.
+    const TTlsStream::TStep Step = Tls_->Handshaking() ? Tls_->Handshake() : TTlsStream::TStep::tsFailed;
+    if (Step == TTlsStream::TStep::tsWantRead || Step == TTlsStream::TStep::tsWantWrite) {
+        UpdateNotifiers();
+        return;
+    }
+    StopTimer();
+    if (Step == TTlsStream::TStep::tsDone) {
+        LastError = 0;
+        TlsErrorText.clear();
+        ReadArmed_ = ReadOpen_;
+    } else {
+        LastError = Winsock::WSAECONNABORTED;
+        TlsErrorText = Tls_->ErrorText();
+    }
+    UpdateNotifiers();
+    Raise(OnTlsDone, this);
+}
+
+void TStarSocket::TlsKick()
+{
+    if (TlsKickPosted_)
+        return;
+    TlsKickPosted_ = true;
+    const quint64 Serial = Serial_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, Serial] {
+            if (Serial != Serial_)
+                return;
+            TlsKickPosted_ = false;
+            if (Tls_ && ReadArmed_ && ReadOpen_)
+                ReadReady();
+        },
+        Qt::QueuedConnection);
+}
+
+bool TStarSocket::TlsActive() const
+{
+    return Tls_ != nullptr;
+}
+
+bool TStarSocket::TlsEstablished() const
+{
+    return Tls_ && Tls_->Established();
+}
+
+const TTlsInfo& TStarSocket::TlsInfo() const
+{
+    static const TTlsInfo None;
+    return Tls_ ? Tls_->Info() : None;
+}
+
+bool TStarSocket::TlsUncleanClose() const
+{
+    return Tls_ && Tls_->UncleanClose();
 }

@@ -26,7 +26,16 @@
 //
 // Errors are Winsock numbers (net/WinsockErrors.h) so that error tables keyed by them apply;
 // would-block is never an error and is stored as 0. Nothing here throws for a network failure.
+//
+// TLS: StartTls puts a client-side TLS layer on an open connection (net/TlsContext.h). From
+// OnTlsDone on, Send, Receive, ReceiveToStream and ReadLines carry plaintext through it with the
+// same results and events as without it; Close sends close_notify first.
+#include "net/SocketAddress.h"
+#include "net/TlsContext.h"
+
 #include <QByteArray>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -34,11 +43,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QFile;
 class QHostInfo;
 class QSocketNotifier;
 class QTimer;
+class TTlsStream;
 
 // One recv per read notice in file and raw modes, and the chunk size of uploads.
 inline constexpr int kFileBlockSize = 64 * 1024;
@@ -71,23 +82,30 @@ public:
     // Opens a TCP socket when there is none (Handle == -1); a failure stores the error.
     void CreateSocket();
     // Starts an asynchronous look-up of Name when none is pending; HostResolved() follows on a later
-    // loop turn with LastError 0 and ResolvedAddress set, or LastError 11001..11004. Names of any
-    // length are looked up as given; a dotted address needs no name server.
+    // loop turn with LastError 0 and ResolvedAddresses (and ResolvedAddress) set, or LastError
+    // 11001..11004. Names of any length are looked up as given; an address needs no name server.
     void ResolveHost(const QString& Name);
-    // The address part of Address := ResolvedAddress.
+    // The address part of Address := the first IPv4 address of the look-up, or its first address
+    // when it found only IPv6 ones. The engine speaks PORT and PASV on such a connection, which
+    // IPv4 alone can carry; UseResolvedAddress(Index) walks all addresses in the resolver's order.
     void UseResolvedAddress();
-    // The address part of Address := the dotted address in Text. Text that is not an address
-    // stores WSAEINVAL in LastError and sets the address to 255.255.255.255 (nothing answers).
+    // The address part of Address := ResolvedAddresses[Index]; false when there is none.
+    bool UseResolvedAddress(qsizetype Index);
+    // The address part of Address := the numeric address in Text: IPv4 dotted, or IPv6 (brackets
+    // and a zone allowed). Text that is not an address stores WSAEINVAL in LastError and sets the
+    // IPv4 address 255.255.255.255 (nothing answers).
     void SetAddress(const QString& Text);
     void SetPort(std::uint16_t Port);
-    // Dotted text of the address part of Address.
+    // Text of the address part of Address (IPv6 without brackets).
     QString AddressTextOf() const;
     // Connects Handle to Address. The outcome arrives as OnConnect (LastError 0, or the error;
     // Connected is set in both cases, as the connect notice has arrived). Also starts the
     // countdown of TimeOutConnect seconds and clears PendingText. Without a socket: LastError
-    // WSAENOTSOCK, no event.
+    // WSAENOTSOCK, no event. A socket of the other address family, or one whose last connect
+    // failed, is replaced by a fresh one of Address's family first.
     void Connect();
-    // Binds Handle to Address and listens (backlog 2); OnAccept when a peer is waiting.
+    // Binds Handle to Address and listens (backlog 2); OnAccept when a peer is waiting. The
+    // socket is replaced by one of Address's family when it differs.
     void Listen();
     // Takes the waiting connection of a listening socket into this one (Address := the peer).
     void Accept(TStarSocket* Listener);
@@ -144,9 +162,29 @@ public:
 
     void SetFtpServer(const QString& Text);
 
+    // --- TLS (client side) ---
+    // Starts a TLS handshake on the open connection: at once after OnConnect for TLS from the
+    // first byte, or after the server agreed to switch (AUTH TLS). HostName is the name or address
+    // the user gave: it goes out as the server name (names only) and the certificate must name it.
+    // ResumeSession: resume a session Context keeps (a data connection); false for the control
+    // connection, whose handshake gives Context its first sessions. The countdown
+    // of TimeOutConnect seconds covers the handshake. The outcome is OnTlsDone on a later loop
+    // turn: LastError 0 and TlsInfo() filled, whether or not the certificate is trusted (nothing
+    // has been sent yet; the handler decides), or LastError WSAECONNABORTED and TlsErrorText.
+    // Nothing else is raised for the connection while the handshake runs. Without an open
+    // connection, or with TLS already on: LastError WSAEINVAL (WSAENOTSOCK without a socket), no event.
+    void StartTls(TTlsContextPtr Context, const QString& HostName, bool ResumeSession = false);
+    bool TlsActive() const;      // handshaking or established, until Close
+    bool TlsEstablished() const; // the handshake succeeded: data is encrypted
+    // Outcome of the handshake (empty before it finished).
+    const TTlsInfo& TlsInfo() const;
+    // The peer closed without close_notify: data received last may have been cut short.
+    bool TlsUncleanClose() const;
+    QString TlsErrorText;        // why the handshake or an encrypted read/write failed
+
     // --- Fields ---
     int Handle = -1;             // the socket, -1 when none
-    sockaddr_in Address{};       // remote address for Connect, local for Listen, peer after Accept
+    TSocketAddress Address{};    // remote address for Connect, local for Listen, peer after Accept
     bool Connected = false;      // the connect notice came, or Accept succeeded; cleared by Close
     bool WinsockLoaded = false;
     bool WinsockStarted = false;
@@ -154,7 +192,8 @@ public:
     QString SystemStatus;
     int MaxSockets = 0;
     std::uint8_t ReceiveMode = 0; // 0 line mode, 1 file mode, anything else raw mode
-    std::uint32_t ResolvedAddress = 0; // network byte order
+    std::uint32_t ResolvedAddress = 0; // first IPv4 address of the last look-up, network byte order
+    QList<QHostAddress> ResolvedAddresses; // every address of the last look-up, resolver's order
     int TimeOutLeft = 0;
     int TimerId = 0;              // 1 while the countdown runs, 0 when not
     QString ResolveName;          // the name of the last look-up
@@ -183,6 +222,7 @@ public:
     TNotifyEvent OnWrite;
     TNotifyEvent OnAccept;
     TMessageEvent OnMessage;
+    TNotifyEvent OnTlsDone;
 
 private Q_SLOTS:
     // Connected by name: the functor form of a look-up leaks its slot object when aborted.
@@ -200,6 +240,12 @@ private:
     void CloseSequence(int Error);
     void NoteRecv(long Result, int Errno);
     void DeliverLines();
+    // The descriptor's recv and send, through the TLS layer when there is one (errno conventions).
+    long RecvSome(void* Buffer, long Count);
+    long SendSome(const void* Buffer, long Count, int Flags);
+    void TlsStep();
+    void TlsKick();
+    bool MatchFamily(bool Always); // replaces the socket by one of Address's family
 
     QSocketNotifier* ReadNotifier_ = nullptr;
     QSocketNotifier* WriteNotifier_ = nullptr;
@@ -219,4 +265,7 @@ private:
     bool WriteWanted_ = false;  // a send would have blocked
     bool DiscardingLine_ = false; // dropping the rest of an over-long line
     QByteArray ReadBuffer_;
+    std::unique_ptr<TTlsStream> Tls_;
+    bool TlsKickPosted_ = false; // a read without a notice is queued (bytes wait inside TLS)
+    int SocketFamily_ = AF_INET; // family of Handle
 };

@@ -22,6 +22,8 @@ CORVANE_PACKAGES=(
     qt6-multimedia-dev
     # collation keys for sorting large file lists
     libicu-dev
+    # FTP over TLS: the library, the system's trust store, and the tool the tests make certificates with
+    libssl-dev ca-certificates openssl
     # tests and benchmarks
     googletest libgtest-dev libbenchmark-dev
     # fuzzing

@@ -687,8 +687,8 @@ TEST(StarSocketState, AddressTextRoundTripAndBadAddress)
     S.SetAddress(QStringLiteral("10.1.2.3"));
     S.SetPort(2121);
     EXPECT_EQ(S.AddressTextOf(), QStringLiteral("10.1.2.3"));
-    EXPECT_EQ(ntohs(S.Address.sin_port), 2121);
-    EXPECT_EQ(S.Address.sin_family, AF_INET);
+    EXPECT_EQ(S.Address.Port(), 2121);
+    EXPECT_EQ(S.Address.Family(), AF_INET);
     S.LastError = 0;
     S.SetAddress(QStringLiteral("not an address"));
     EXPECT_EQ(S.LastError, Winsock::WSAEINVAL);
