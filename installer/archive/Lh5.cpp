@@ -17,7 +17,6 @@ constexpr int NP = DictionaryBits + 1;        // 14 position classes
 constexpr int PBIT = 4;
 constexpr int NT = 16 + 3;                    // 19 code-length symbols
 constexpr int TBIT = 5;
-constexpr int NPT = NT;
 constexpr int CTableBits = 12;
 constexpr int PTTableBits = 8;
 

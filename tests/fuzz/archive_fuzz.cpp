@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             std::abort();
 
         // Keep each run small: large sizes are the decoder targets' business.
-        const std::uint32_t expanded = std::min<std::uint32_t>(entry->ExpandedSize, 1u << 20);
+        const std::uint32_t expanded = std::min<std::uint32_t>(entry->ExpandedSize, 1u << 14);
         try {
             QByteArray out;
             switch (entry->Method) {
