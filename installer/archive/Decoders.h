@@ -16,6 +16,10 @@ void ExpandLzh(TEntryInput& input, std::uint32_t expandedSize, TEntryOutput& out
 // ELZHBadDecodeTable for a code table that cannot be built.
 void ExpandLh5(TEntryInput& input, std::uint32_t expandedSize, TEntryOutput& output);
 
+// Runs a decoder over a whole span and returns what it wrote.
+using TDecoder = void (*)(TEntryInput&, std::uint32_t, TEntryOutput&);
+QByteArray ExpandWhole(TBytes data, std::uint32_t expandedSize, TDecoder decoder);
+
 // The same over whole byte spans, for tests, fuzzing and benchmarks.
 QByteArray ExpandRle(TBytes data, std::uint32_t expandedSize);
 QByteArray ExpandLzh(TBytes data, std::uint32_t expandedSize);

@@ -262,10 +262,5 @@ void ExpandLh5(TEntryInput& input, std::uint32_t expandedSize, TEntryOutput& out
 
 QByteArray ExpandLh5(TBytes data, std::uint32_t expandedSize)
 {
-    QByteArray result;
-    TEntryInput input(data);
-    TEntryOutput output([&result](TBytes block) { result.append(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())); });
-    ExpandLh5(input, expandedSize, output);
-    output.Flush();
-    return result;
+    return ExpandWhole(data, expandedSize, ExpandLh5);
 }

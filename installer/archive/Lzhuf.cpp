@@ -182,10 +182,5 @@ void ExpandLzh(TEntryInput& input, std::uint32_t expandedSize, TEntryOutput& out
 
 QByteArray ExpandLzh(TBytes data, std::uint32_t expandedSize)
 {
-    QByteArray result;
-    TEntryInput input(data);
-    TEntryOutput output([&result](TBytes block) { result.append(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())); });
-    ExpandLzh(input, expandedSize, output);
-    output.Flush();
-    return result;
+    return ExpandWhole(data, expandedSize, ExpandLzh);
 }

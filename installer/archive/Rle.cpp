@@ -30,10 +30,5 @@ void ExpandRle(TEntryInput& input, std::uint32_t expandedSize, TEntryOutput& out
 
 QByteArray ExpandRle(TBytes data, std::uint32_t expandedSize)
 {
-    QByteArray result;
-    TEntryInput input(data);
-    TEntryOutput output([&result](TBytes block) { result.append(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())); });
-    ExpandRle(input, expandedSize, output);
-    output.Flush();
-    return result;
+    return ExpandWhole(data, expandedSize, ExpandRle);
 }
