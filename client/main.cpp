@@ -10,8 +10,18 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char* argv[])
 {
+    // "--version" answers before any window or display is needed (scripts and setup check it).
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Corvane 2.50\n");
+            return 0;
+        }
+    }
     // Every event goes through the application's guard: an error escaping a handler is reported
     // and the loop goes on. One outside any handler is reported before the program ends.
     TCorvaneApplication app(argc, argv);

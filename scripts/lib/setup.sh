@@ -28,6 +28,9 @@ CORVANE_PACKAGES=(
     googletest libgtest-dev libbenchmark-dev
     # fuzzing
     clang libclang-rt-14-dev
+    # installer: LHA writers and a second reader for the archive test vectors (the writer library
+    # runs on Java), and the launcher validator
+    jlha-utils libjlha-java lhasa default-jdk-headless desktop-file-utils
     # screenshots under a virtual display
     xvfb xauth imagemagick x11-apps
     # a notification area and real key presses for the hidden-window test

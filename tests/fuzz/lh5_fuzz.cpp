@@ -1,0 +1,8 @@
+// The Lh5 decoder on any bytes: no crash, no output past the size, the same result twice.
+#include "archive_decoders_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
+{
+    FuzzDecoder(data, size, [](TBytes input, std::uint32_t expanded) { return ExpandLh5(input, expanded); });
+    return 0;
+}
