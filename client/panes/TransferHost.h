@@ -6,7 +6,7 @@
 #include "client/panes/QueueExpansion.h"
 #include "client/panes/TransferQueue.h"
 #include "client/panes/TransferRules.h"
-#include "client/session/SessionTypes.h"
+#include "client/common/SessionTypes.h"
 
 #include <QString>
 

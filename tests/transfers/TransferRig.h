@@ -34,7 +34,8 @@ public:
     TCorvListView localView, remoteView;
     TTransferQueue queue;
     TTransferOptions options;
-    TPaneOptions paneOptions;
+    TSettings paneSettings;     // the panes' settings, at the program's defaults
+    TPaneOptions paneOptions{paneSettings};
     TScriptedPrompts prompts;
     std::unique_ptr<TFtpRemoteSource> source;
     std::unique_ptr<TLocalPaneController> local;
