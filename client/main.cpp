@@ -18,7 +18,7 @@ int main(int argc, char* argv[])
     // "--version" answers before any window or display is needed (scripts and setup check it).
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("Corvane 2.50\n");
+            std::printf("%s\n", qPrintable(corvane::ProductTitle()));
             return 0;
         }
     }
@@ -27,7 +27,8 @@ int main(int argc, char* argv[])
     TCorvaneApplication app(argc, argv);
     InstallTerminateHandler();
     QApplication::setApplicationName(corvane::ProductName());
-    QApplication::setApplicationDisplayName(corvane::ProductTitle());
+    // No display name: the platform would append it to every window title, and the main window's
+    // title already carries the product and version.
 
     auto splash = std::make_unique<TSplashWindow>();
     splash->show();

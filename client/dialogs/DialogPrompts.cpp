@@ -1,5 +1,6 @@
 #include "client/dialogs/DialogPrompts.h"
 
+#include "client/common/ProductInfo.h"
 #include "client/dialogs/BrowseDir.h"
 #include "client/dialogs/FileExistsDialog.h"
 #include "client/dialogs/PasswordDialog.h"
@@ -18,7 +19,7 @@ TPromptResult TDialogPrompts::MessageBox(TMessageKind kind, const QString& text,
     if (buttons != TMessageButtons::RetryCancel)
         return boxes_->MessageBox(kind, text, caption, buttons);
     const QMessageBox::Icon icon = kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Warning;
-    const QString title = caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
+    const QString title = caption.isEmpty() ? corvane::ProductTitle() : caption;
     QMessageBox box(icon, title, text, QMessageBox::Retry | QMessageBox::Cancel, owner_);
     box.setTextFormat(Qt::PlainText);  // the text may quote a server's reply or a file name
     box.setDefaultButton(QMessageBox::Retry);

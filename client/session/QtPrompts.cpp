@@ -1,5 +1,7 @@
 #include "client/session/QtPrompts.h"
 
+#include "client/common/ProductInfo.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -30,7 +32,7 @@ TPromptResult TQtPrompts::MessageBox(TMessageKind kind, const QString& text, con
         defaultButton = QMessageBox::Retry;
         break;
     }
-    const QString title = caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
+    const QString title = caption.isEmpty() ? corvane::ProductTitle() : caption;
     QMessageBox box(icon, title, text, set, owner_);
     box.setTextFormat(Qt::PlainText);  // the text may quote a server's reply or a file name
     box.setDefaultButton(defaultButton);
