@@ -1,5 +1,6 @@
 // Both address families: server addresses as users type them, socket addresses, and TStarSocket
 // connecting, listening and accepting on ::1 against POSIX peers the tests create.
+#include "NetTestWait.h"
 #include "net/HostPort.h"
 #include "net/SocketAddress.h"
 #include "net/StarSocket.h"
@@ -22,21 +23,6 @@
 #include <vector>
 
 namespace {
-
-template <typename Pred>
-bool WaitFor(Pred Done, int Ms = 5000)
-{
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Done()) {
-        if (Clock.elapsed() > Ms)
-            return false;
-        QEventLoop Loop;
-        QTimer::singleShot(2, &Loop, &QEventLoop::quit);
-        Loop.exec();
-    }
-    return true;
-}
 
 // A listening POSIX socket on ::1 (or 127.0.0.1) with a port chosen by the system.
 struct Listener {

@@ -1,6 +1,7 @@
 // TStarSocket against peers on loopback that the tests create themselves: plain POSIX sockets,
 // driven from the test (or from a helper thread when they must send more than fits in the
 // socket buffers while the event loop runs).
+#include "NetTestWait.h"
 #include "net/StarSocket.h"
 #include "net/WinsockErrors.h"
 #include "support/QtPrinters.h"
@@ -29,28 +30,6 @@
 #include <vector>
 
 namespace {
-
-// Runs the event loop until Done() holds or Ms milliseconds have passed.
-template <typename Pred>
-bool WaitFor(Pred Done, int Ms = 5000)
-{
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Done()) {
-        if (Clock.elapsed() > Ms)
-            return false;
-        QEventLoop Loop;
-        QTimer::singleShot(2, &Loop, &QEventLoop::quit);
-        Loop.exec();
-    }
-    return true;
-}
-
-// Lets the event loop run for Ms milliseconds (to show that something does NOT happen).
-void RunFor(int Ms)
-{
-    WaitFor([] { return false; }, Ms);
-}
 
 sockaddr_in Loopback(std::uint16_t Port)
 {

@@ -2,6 +2,7 @@
 // makes with the `openssl` tool: one signed by a test authority for localhost and 127.0.0.1, and a
 // self-signed one. Every server is started here, bounded in the connections it accepts, and ended
 // by its process.
+#include "NetTestWait.h"
 #include "net/StarSocket.h"
 #include "net/TlsContext.h"
 #include "net/WinsockErrors.h"
@@ -28,26 +29,6 @@
 #include <vector>
 
 namespace {
-
-template <typename Pred>
-bool WaitFor(Pred Done, int Ms = 10000)
-{
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Done()) {
-        if (Clock.elapsed() > Ms)
-            return false;
-        QEventLoop Loop;
-        QTimer::singleShot(2, &Loop, &QEventLoop::quit);
-        Loop.exec();
-    }
-    return true;
-}
-
-void RunFor(int Ms)
-{
-    WaitFor([] { return false; }, Ms);
-}
 
 // Runs the openssl tool to the end (bounded); false with its output on failure.
 bool Openssl(const QStringList& Args, const QString& Dir, QByteArray* Output = nullptr)

@@ -3,6 +3,7 @@
 // the control connection's TLS session. The test starts its own vsftpd (anonymous, read-only)
 // with the certificate the fixture made, speaks the commands itself, and ends the server by its
 // process.
+#include "NetTestWait.h"
 #include "net/StarSocket.h"
 #include "net/TlsContext.h"
 #include "support/QtPrinters.h"
@@ -26,21 +27,6 @@
 #include <vector>
 
 namespace {
-
-template <typename Pred>
-bool WaitFor(Pred Done, int Ms = 10000)
-{
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Done()) {
-        if (Clock.elapsed() > Ms)
-            return false;
-        QEventLoop Loop;
-        QTimer::singleShot(2, &Loop, &QEventLoop::quit);
-        Loop.exec();
-    }
-    return true;
-}
 
 bool Run(const QString& Program, const QStringList& Args, const QString& Dir)
 {
