@@ -56,6 +56,16 @@ void TListingCache::EndCapture()
     }
 }
 
+void TListingCache::AbandonCapture()
+{
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.file.get() == capture_; });
+    capture_ = nullptr;
+    if (it == entries_.end())
+        return;
+    it->file->remove();
+    entries_.erase(it);
+}
+
 void TListingCache::DiscardEntry(const QString& dir)
 {
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.dir == dir; });

@@ -35,6 +35,9 @@ public:
     bool Capturing() const { return capture_ != nullptr; }
     void CaptureLine(const QString& line);
     void EndCapture();
+    // Ends the capture and drops its entry and file: a listing that did not end well (the
+    // connection was lost on the way) must not be offered again as the folder's contents.
+    void AbandonCapture();
 
     // Removes the entry for `dir` and deletes its file; no entry, no effect.
     void DiscardEntry(const QString& dir);

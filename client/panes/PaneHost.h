@@ -56,6 +56,8 @@ public:
     virtual void SetBytesTransferred(qint64 bytes) = 0;
     // The raw lines of the last listing from the server (shared, not copied).
     virtual TRawListing Listing() const = 0;
+    // Whether the last listing from the server ended well (false when it was cut short).
+    virtual bool ListingSucceeded() const = 0;
 };
 
 class TPaneDialogs {

@@ -181,6 +181,8 @@ void TRemotePaneController::PostListingRows()
 
 void TRemotePaneController::FinishRemoteListing()
 {
+    if (cache_.Capturing() && !source_.ListingSucceeded())
+        cache_.AbandonCapture();
     cache_.EndCapture();
     if (filling_ && fillFromServer_)
         rawListing_ = source_.Listing();

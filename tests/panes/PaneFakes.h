@@ -50,6 +50,8 @@ public:
     void ChangeDirUp() override { ++UpCalls; }
     void SetBytesTransferred(qint64 bytes) override { Bytes = bytes; }
     TRawListing Listing() const override { return Lines; }
+    bool ListingSucceeded() const override { return Succeeded; }
+    bool Succeeded = true;
 
     // The lines a listing is about to deliver, kept as the component keeps them.
     TRawListing Lines;

@@ -267,6 +267,19 @@ TEST_F(RemotePane, VanishedCacheFileFallsBackToTheServer)
     EXPECT_TRUE(QFile::exists(panes.Remote().Cache().FindEntry("/pub/")));
 }
 
+TEST_F(RemotePane, ListingCutShortIsNotCached)
+{
+    source.Succeeded = false; // the control connection was lost during the listing
+    Enter("/pub", kHome, ssLoggingIn);
+    EXPECT_FALSE(panes.Remote().Cache().HasEntry("/pub/"));
+    EXPECT_EQ(panes.Remote().Cache().Count(), 0);
+
+    source.Succeeded = true;
+    Enter("/", {}, ssCommand);
+    EXPECT_TRUE(Enter("/pub", kHome, ssCommand)); // asked of the server again
+    EXPECT_TRUE(panes.Remote().Cache().HasEntry("/pub/"));
+}
+
 TEST_F(RemotePane, UploadListingsAreNotCached)
 {
     Enter("/up", kHome, ssUploading);
