@@ -39,7 +39,9 @@ bool TRemotePaneController::Transferring() const
 void TRemotePaneController::RefreshRemoteListing()
 {
     currentDir_ = RemoteDirOf(source_.InitialDirectory());
-    if (!options_.Settings.AutoRefresh && !host_.ScriptRunning()) {
+    // A recursive delete goes on from the listings of the folders it enters, whatever the setting.
+    const bool deleting = host_.SessionState() == ssDeletingTree || host_.SessionState() == ssRemovingDir;
+    if (!options_.Settings.AutoRefresh && !host_.ScriptRunning() && !deleting) {
         host_.SetReady();
         return;
     }
