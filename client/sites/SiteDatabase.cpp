@@ -55,6 +55,23 @@ QString TakeField(QString& rest)
     return field;
 }
 
+// The keys WriteSite writes: a cleared field's key goes, every other key stays.
+bool IsSiteRecordKey(const QString& key)
+{
+    static const char* const known[] = {"IP", "Port", "User", "Pass", "Account", "LocalDir", "RemoteDir",
+                                        "LocalFilter", "RemoteFilter", "Retry", "Timeout", "Options", "Resume"};
+    for (const char* k : known) {
+        if (SameName(key, QLatin1String(k)))
+            return true;
+    }
+    if (key.size() >= 2 && (key[0] == u'n' || key[0] == u'N')) {
+        bool number = false;
+        key.mid(1).toInt(&number);
+        return number;
+    }
+    return false;
+}
+
 void SortNames(QStringList& names)
 {
     std::stable_sort(names.begin(), names.end(),
@@ -81,7 +98,16 @@ bool TSiteDatabase::IsUsableSiteName(const QString& siteName)
            && !LooksLikeGroupSection(siteName) && TIniDocument::CheckSectionName(siteName).isEmpty();
 }
 
-bool TSiteDatabase::CheckSiteName(const QString& siteName)
+bool TSiteDatabase::SiteListed(const QString& siteName) const
+{
+    for (const QString& group : ReadGroupNames()) {
+        if (ContainsName(ReadGroupSites(group), siteName))
+            return true;
+    }
+    return false;
+}
+
+bool TSiteDatabase::CheckSiteName(const QString& siteName, const QString& renamedFrom)
 {
     if (siteName.isEmpty())
         return false;
@@ -97,7 +123,12 @@ bool TSiteDatabase::CheckSiteName(const QString& siteName)
         FPrompts.ShowError(QStringLiteral("Site names cannot begin and end with \"_\"."));
         return false;
     }
-    if (SiteExists(siteName)) {
+    if (!TIniDocument::CheckSectionName(siteName).isEmpty()) {
+        FPrompts.ShowError(QStringLiteral("The name \"%1\" cannot be used for a site.").arg(siteName));
+        return false;
+    }
+    const bool itself = !renamedFrom.isEmpty() && SameName(siteName, renamedFrom);
+    if (!itself && (SiteExists(siteName) || FIni.SectionExists(siteName) || SiteListed(siteName))) {
         FPrompts.ShowError(QStringLiteral("A site named \"%1\" already exists.  Please choose another name.").arg(siteName));
         return false;
     }
@@ -233,6 +264,12 @@ void TSiteDatabase::WriteSite(const QString& siteName, const TSiteRecord& site)
     putIfSet("Timeout", site.Timeout);
     for (int i = 0; i < site.Notes.size(); ++i)
         v.append({u'n' + QString::number(i + 1), EncodeNoteLine(site.Notes[i])});
+    // Keys this record does not know (added by hand or by a newer version) stay as they are.
+    const TIniSection stored = FIni.ReadSection(siteName);
+    for (const auto& [key, value] : stored.Values()) {
+        if (!IsSiteRecordKey(key))
+            v.append({key, value});
+    }
     // Erase and rewrite in one replacement of the file: a crash leaves the old site or the new one.
     FIni.ReplaceSection(siteName, v);
 }

@@ -38,8 +38,13 @@ public:
     QString FileName() const { return FIni.FileName(); }
 
     bool SiteExists(const QString& siteName) const;
-    // The site-name rule; refusals other than an empty name are shown as error boxes.
-    bool CheckSiteName(const QString& siteName);
+    // The site-name rule; refusals other than an empty name are shown as error boxes. A name is
+    // taken when its site exists, or when a group lists it or its section is there (a site added
+    // but not yet given a host). `renamedFrom` is the name being renamed: a change of letter case
+    // only is not a clash with itself.
+    bool CheckSiteName(const QString& siteName, const QString& renamedFrom = QString());
+    // Whether any group lists the site.
+    bool SiteListed(const QString& siteName) const;
     // The same rule for group names, against the groups listed now (or about to be written).
     bool CheckGroupName(const QString& groupName, const QStringList& existingGroups);
 

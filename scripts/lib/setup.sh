@@ -31,6 +31,8 @@ CORVANE_PACKAGES=(
     # installer: LHA writers and a second reader for the archive test vectors (the writer library
     # runs on Java), and the launcher validator
     jlha-utils libjlha-java lhasa default-jdk-headless desktop-file-utils
+    # a second reader of launchers: starts them as a desktop would (gio launch)
+    libglib2.0-bin
     # screenshots under a virtual display
     xvfb xauth imagemagick x11-apps
     # a notification area and real key presses for the hidden-window test
