@@ -147,6 +147,37 @@ private:
     };
     using enum TPendingOperation;
 
+    // How an operation ends (EndOperation): with its pending event, posted so that it runs after
+    // the reply that ended it; or at once with OnFtpReady (a refused REST, MKD or RMD),
+    // OnRawCommand or OnFileCHMOD.
+    enum class TOperationEnd { oeCompletion, oeReady, oeRawCommand, oeChmod };
+
+    // Everything that belongs to one operation. Reset by value when an operation starts
+    // (BeginOperation), so nothing of the last one, however it ended, reaches the next.
+    struct TOperationState {
+        TPendingOperation PendingOperation = TPendingOperation::poNone; // the ending event
+        bool DataDone = false;          // the data side of a transfer has finished
+        bool ReplyDone = false;         // its final reply has been read
+        bool TransferSeen = false;      // a sign of life since the transfer timer last looked
+        bool LocalWriteFailed = false;
+        bool AbortingTransfer = false;  // an Abort whose completion waits for the abort's replies
+        bool DownloadStreamSet = false;
+        bool TruncatePending = false;   // an overwriting download empties the file once the server accepts
+        qint64 DownloadStartPos = 0;
+        bool Uploading = false;
+        bool UploadAccepted = false;    // active upload: the server has connected
+        qint64 UploadChunkSize = 0;     // the block read from the local file ...
+        qint64 UploadChunkSent = 0;     // ... and how much of it the socket has taken
+        QString RenameTo;
+        std::function<void()> DataReady; // what starts once a passive data connection is usable
+        // A passive data connection through SOCKS: the real target, and the socket's set-up while
+        // the proxy's reply is read.
+        QString SocksTargetAddress;
+        int SocksTargetPort = 0;
+        std::uint8_t SavedMode = 0;
+        TStarSocket::TNotifyEvent SavedOnData, SavedOnClose;
+    };
+
     // ---- Events ----
     void Info(int info, const QString& addinfo = QString());
     void RaiseError(int code, const QString& addinfo);
@@ -252,6 +283,8 @@ private:
 
     // ---- Operations (FtpOperations.cpp) ----
     bool OperationCheck();
+    void BeginOperation(TPendingOperation operation);
+    void EndOperation(TOperationEnd end);
     QString TypeCommand() const;
 
     // ---- Completion, errors, the end of a session (FtpSession.cpp) ----
@@ -281,42 +314,23 @@ private:
     bool InMessage = false;
     bool LogOpen = false;
     QFile LogText;
-    TPendingOperation PendingOperation = poNone;
-    bool DataDone = false;
-    bool ReplyDone = false;
-    bool TransferActive = false;
     int AttemptCount = 0;
     QTimer* RetryTimer = nullptr;
     QTimer* LoginTimer = nullptr;       // bounds each wait for a reply line during the login
     QTimer* FinalReplyTimer = nullptr;  // bounds the wait after a 426
     QTimer* ReplyTimer = nullptr;       // bounds a multi-line reply from its first line
     QTimer* TransferTimer = nullptr;    // a data operation without any sign of life for the time-out
-    bool TransferSeen = false;          // a sign of life since the transfer timer last looked
     int ReplyLines = 0;                 // lines of the reply being read (before its last line)
     qint64 ReplyBytes = 0;
-    QString RenameTo;
-    QString SocksTargetAddress;
-    int SocksTargetPort = 0;
     QString ServerAddress;          // the FTP server's own address: data connections go there only
     QByteArray Outbox;              // control bytes the socket could not take yet
     QByteArray SocksReply;          // the proxy's reply, gathered until its 8 bytes are in
     bool AwaitingSocksReply = false;
-    std::uint8_t SavedMode = 0;     // the passive socket's set-up while its SOCKS reply is read
-    TStarSocket::TNotifyEvent SavedOnData, SavedOnClose;
-    std::function<void()> DataReady; // what starts once a passive data connection is usable
-    bool LocalWriteFailed = false;
     bool AwaitingAbortSync = false; // replies up to NOOP's 200 after ABOR belong to the abort
-    bool AbortingTransfer = false;  // an Abort whose completion waits for those replies
-    bool DownloadStreamSet = false;
-    bool TruncatePending = false;   // an overwriting download empties the file once the server accepts
-    qint64 DownloadStartPos = 0;
     quint64 Generation = 0;         // bumped by Close: drops completions posted before it
     QElapsedTimer StartTick;
-    // Upload: the local file and the block read from it that the socket has not taken yet.
+    // Upload: the local file, and one buffer for its blocks kept for the session.
     std::unique_ptr<QFile> UploadFile;
     std::vector<char> UploadBuffer;
-    qint64 UploadChunkSize = 0;
-    qint64 UploadChunkSent = 0;
-    bool Uploading = false;
-    bool UploadAccepted = false;
+    TOperationState op_;            // the running operation's state
 };

@@ -1,5 +1,6 @@
 #include "ftp/FtpCodes.h"
 
+
 std::optional<int> FtpErrorForSocketError(int socketError)
 {
     switch (socketError) {
@@ -26,5 +27,64 @@ std::optional<int> FtpErrorForSocketError(int socketError)
         return ftpErrResolve;
     default:
         return ftpErrUnknown;
+    }
+}
+
+QString FtpInfoName(int info)
+{
+    switch (info) {
+    case ftpInfoConnected: return QStringLiteral("ftpInfoConnected");
+    case ftpInfoNotConnected: return QStringLiteral("ftpInfoNotConnected");
+    case ftpInfoResolving: return QStringLiteral("ftpInfoResolving");
+    case ftpInfoResolved: return QStringLiteral("ftpInfoResolved");
+    case ftpInfoReply: return QStringLiteral("ftpInfoReply");
+    case ftpInfoCommand: return QStringLiteral("ftpInfoCommand");
+    case ftpInfoBusy: return QStringLiteral("ftpInfoBusy");
+    case ftpInfoAllAttemptsFailed: return QStringLiteral("ftpInfoAllAttemptsFailed");
+    case ftpInfoProgress: return QStringLiteral("ftpInfoProgress");
+    case ftpInfoTransferDone: return QStringLiteral("ftpInfoTransferDone");
+    case ftpInfoListingReady: return QStringLiteral("ftpInfoListingReady");
+    case ftpInfoLoggedIn: return QStringLiteral("ftpInfoLoggedIn");
+    case ftpInfoSize: return QStringLiteral("ftpInfoSize");
+    case ftpInfoNoInitialDir: return QStringLiteral("ftpInfoNoInitialDir");
+    case ftpInfoListingLine: return QStringLiteral("ftpInfoListingLine");
+    case ftpInfoNote: return QStringLiteral("ftpInfoNote");
+    case ftpInfoCanResume: return QStringLiteral("ftpInfoCanResume");
+    case ftpInfoMessageStart: return QStringLiteral("ftpInfoMessageStart");
+    case ftpInfoMessageEnd: return QStringLiteral("ftpInfoMessageEnd");
+    case ftpInfoMessageLine: return QStringLiteral("ftpInfoMessageLine");
+    case ftpInfoLoginMessagesDone: return QStringLiteral("ftpInfoLoginMessagesDone");
+    case ftpInfoAttempt: return QStringLiteral("ftpInfoAttempt");
+    case ftpInfoWaitingForRetry: return QStringLiteral("ftpInfoWaitingForRetry");
+    default: return QStringLiteral("info %1").arg(info); // not a code the engine raises
+    }
+}
+
+QString FtpErrorName(int error)
+{
+    switch (error) {
+    case ftpErrQuitRefused: return QStringLiteral("ftpErrQuitRefused");
+    case ftpErrWinsock: return QStringLiteral("ftpErrWinsock");
+    case ftpErrNetworkDown: return QStringLiteral("ftpErrNetworkDown");
+    case ftpErrInvalidAddress: return QStringLiteral("ftpErrInvalidAddress");
+    case ftpErrInternal: return QStringLiteral("ftpErrInternal");
+    case ftpErrGeneral: return QStringLiteral("ftpErrGeneral");
+    case ftpErrConnectionAborted: return QStringLiteral("ftpErrConnectionAborted");
+    case ftpErrConnectionReset: return QStringLiteral("ftpErrConnectionReset");
+    case ftpErrTimeOut: return QStringLiteral("ftpErrTimeOut");
+    case ftpErrOutOfSockets: return QStringLiteral("ftpErrOutOfSockets");
+    case ftpErrNetworkUnreachable: return QStringLiteral("ftpErrNetworkUnreachable");
+    case ftpErrAddressNotAvailable: return QStringLiteral("ftpErrAddressNotAvailable");
+    case ftpErrConnectionRefused: return QStringLiteral("ftpErrConnectionRefused");
+    case ftpErrProtocol: return QStringLiteral("ftpErrProtocol");
+    case ftpErrUnknown: return QStringLiteral("ftpErrUnknown");
+    case ftpErrResolve: return QStringLiteral("ftpErrResolve");
+    case ftpErrHostUnreachable: return QStringLiteral("ftpErrHostUnreachable");
+    case ftpErrLocalOpen: return QStringLiteral("ftpErrLocalOpen");
+    case ftpErrLocalWrite: return QStringLiteral("ftpErrLocalWrite");
+    case ftpErrLocalRead: return QStringLiteral("ftpErrLocalRead");
+    case ftpErrCommandRefused: return QStringLiteral("ftpErrCommandRefused");
+    case ftpErrDataConnection: return QStringLiteral("ftpErrDataConnection");
+    default: return QStringLiteral("error %1").arg(error);
     }
 }

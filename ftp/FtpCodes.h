@@ -1,5 +1,7 @@
 #pragma once
 // Codes carried by OnFtpInfo and OnFtpError, and the mapping of socket errors onto them.
+#include <QString>
+
 #include <optional>
 
 // OnFtpInfo(info, addinfo)
@@ -54,6 +56,11 @@ enum FtpError : int {
     ftpErrCommandRefused = 24,    // a command argument holds CR, LF or NUL; nothing was sent
     ftpErrDataConnection = 27,
 };
+
+// The names above, for logs and test output ("ftpInfoMessageStart"); "info N" / "error N" for a
+// code without a name.
+QString FtpInfoName(int info);
+QString FtpErrorName(int error);
 
 // The engine's error code for a socket error (Winsock numbering); nothing for 0 and for 10038
 // (an operation on a socket already closed, which the engine expects after its own Close).

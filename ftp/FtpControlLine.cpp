@@ -113,21 +113,18 @@ void TFtp::RefuseCommand(TReplyState nextState)
     RaiseError(ftpErrCommandRefused, why);
     switch (nextState) {
     case rsRaw:
-        Busy = false;
-        Q_EMIT OnRawCommand(this);
+        EndOperation(TOperationEnd::oeRawCommand);
         return;
     case rsChmod:
-        Q_EMIT OnFileCHMOD(this);
+        EndOperation(TOperationEnd::oeChmod);
         return;
     case rsMkdRmd:
         InitialDirectory = LastDirectory;
-        Busy = false;
-        PendingOperation = poNone;
-        Q_EMIT OnFtpReady(this);
+        EndOperation(TOperationEnd::oeReady);
         return;
     default:
         CloseDataSockets();
-        PostCompletion();
+        EndOperation(TOperationEnd::oeCompletion);
         return;
     }
 }
@@ -227,13 +224,12 @@ void TFtp::AbortReply(const QByteArray& line)
     }
     AwaitingAbortSync = false;
     FinalReplyTimer->stop();
-    if (AbortingTransfer) {
+    if (op_.AbortingTransfer) {
         ReplySideDone();
     } else if (Busy && ReplyState != rsNone) {
         // A command that was not a transfer was cut: its reply went to the abort.
         Success = false;
-        SetState(rsNone);
-        PostCompletion();
+        EndOperation(TOperationEnd::oeCompletion);
     }
 }
 

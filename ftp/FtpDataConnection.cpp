@@ -26,7 +26,6 @@ void TFtp::CloseDataSockets()
     DataSocket->Close();
     ListenSocket->Close();
     PassiveSocket->Close();
-    TransferActive = false;
 }
 
 void TFtp::Note(const QString& text)
@@ -41,7 +40,6 @@ void TFtp::BeginDataConnection()
     Success = true;
     StartTick.start();
     ElapsedMs = 0;
-    TransferActive = true;
     Aborted = false;
 }
 
@@ -127,8 +125,8 @@ void TFtp::PreparePassive(const TPasvTarget& target, std::uint8_t mode, TStarSoc
     PassiveSocket->WatchWrite(false);
     PassiveSocket->CreateSocket();
     if (FirewallType == fwSocks) {
-        SocksTargetAddress = target.address;
-        SocksTargetPort = target.port;
+        op_.SocksTargetAddress = target.address;
+        op_.SocksTargetPort = target.port;
         PassiveSocket->SetAddress(AddressText);
         PassiveSocket->SetPort(FtpPort);
     } else {
@@ -142,7 +140,7 @@ void TFtp::PreparePassive(const TPasvTarget& target, std::uint8_t mode, TStarSoc
     PassiveSocket->OnClose = std::move(onClose);
     PassiveSocket->OnWrite = nullptr;
     PassiveSocket->OnTimeOut = nullptr;
-    DataReady = std::move(ready);
+    op_.DataReady = std::move(ready);
     PassiveSocket->OnConnect = [this](TStarSocket*) { PassiveConnected(); };
 }
 
@@ -163,7 +161,6 @@ void TFtp::PassiveConnected()
         // A server that refuses the command may close its passive port before its refusal
         // arrives; the reply decides how the operation ends, within a bounded wait.
         PassiveSocket->Close();
-        TransferActive = false;
         Success = false;
         ErrorCode = ftpErrDataConnection;
         FinalReplyTimer->start(FinalReplyWaitMs);
@@ -173,15 +170,15 @@ void TFtp::PassiveConnected()
     }
     if (FirewallType != fwSocks) {
         BeginDataConnection();
-        if (DataReady)
-            DataReady();
+        if (op_.DataReady)
+            op_.DataReady();
         return;
     }
     // SOCKS 4 CONNECT to the server's data port; the proxy's 8-byte reply comes before the data.
-    const QByteArray request = Socks4ConnectRequest(SocksTargetAddress, quint16(SocksTargetPort));
-    SavedMode = PassiveSocket->ReceiveMode;
-    SavedOnData = PassiveSocket->OnDataAvailable;
-    SavedOnClose = PassiveSocket->OnClose;
+    const QByteArray request = Socks4ConnectRequest(op_.SocksTargetAddress, quint16(op_.SocksTargetPort));
+    op_.SavedMode = PassiveSocket->ReceiveMode;
+    op_.SavedOnData = PassiveSocket->OnDataAvailable;
+    op_.SavedOnClose = PassiveSocket->OnClose;
     SocksReply.clear();
     PassiveSocket->ReceiveMode = 2;
     PassiveSocket->OnDataAvailable = [this](TStarSocket*) { PassiveSocksReply(); };
@@ -216,12 +213,12 @@ void TFtp::PassiveSocksReply()
                    QStringLiteral("SOCKS proxy refused the data connection (status %1)").arg(uchar(SocksReply.at(1))));
         return;
     }
-    PassiveSocket->ReceiveMode = SavedMode;
-    PassiveSocket->OnDataAvailable = SavedOnData;
-    PassiveSocket->OnClose = SavedOnClose;
+    PassiveSocket->ReceiveMode = op_.SavedMode;
+    PassiveSocket->OnDataAvailable = op_.SavedOnData;
+    PassiveSocket->OnClose = op_.SavedOnClose;
     BeginDataConnection();
-    if (DataReady)
-        DataReady();
+    if (op_.DataReady)
+        op_.DataReady();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -230,33 +227,31 @@ void TFtp::PassiveSocksReply()
 
 void TFtp::DataSideDone()
 {
-    if (DataDone)
+    if (op_.DataDone)
         return;
-    DataDone = true;
-    if (ReplyDone)
-        PostCompletion();
+    op_.DataDone = true;
+    if (op_.ReplyDone)
+        EndOperation(TOperationEnd::oeCompletion);
 }
 
 void TFtp::ReplySideDone()
 {
     FinalReplyTimer->stop();
     SetState(rsNone);
-    if (ReplyDone)
+    if (op_.ReplyDone)
         return;
-    ReplyDone = true;
-    if (DataDone)
-        PostCompletion();
+    op_.ReplyDone = true;
+    if (op_.DataDone)
+        EndOperation(TOperationEnd::oeCompletion);
 }
 
 // Ends a data operation that cannot go on (an unusable PASV reply, no reply after a 426): the
 // caller gets the error and the operation's usual completion with Success false.
 void TFtp::EndTransfer(int error, const QString& addinfo)
 {
-    FinalReplyTimer->stop();
     CloseDataSockets();
-    SetState(rsNone);
     ReportError(error, addinfo);
-    PostCompletion();
+    EndOperation(TOperationEnd::oeCompletion);
 }
 
 void TFtp::ArmFinalReplyWait()
@@ -269,7 +264,7 @@ void TFtp::FinalReplyMissing()
     if (AwaitingAbortSync) {
         // Not even the reply to NOOP came.
         AwaitingAbortSync = false;
-        if (AbortingTransfer)
+        if (op_.AbortingTransfer)
             EndTransfer(ftpErrProtocol, QStringLiteral("No reply to ABOR"));
         return;
     }
@@ -283,20 +278,20 @@ void TFtp::FinalReplyMissing()
 // after one to two time-outs.
 void TFtp::StartTransferTimer()
 {
-    TransferSeen = false;
+    op_.TransferSeen = false;
     if (const int ms = SessionTimeOutMs(); ms > 0)
         TransferTimer->start(ms);
 }
 
 void TFtp::TransferAlive()
 {
-    TransferSeen = true;
+    op_.TransferSeen = true;
 }
 
 void TFtp::TransferStalled()
 {
-    if (TransferSeen) {
-        TransferSeen = false;
+    if (op_.TransferSeen) {
+        op_.TransferSeen = false;
         return;
     }
     FatalError(ftpErrTimeOut, QStringLiteral("No data for %1 s").arg(TimeOutConnect));
@@ -310,12 +305,10 @@ bool TFtp::IsDataOperation(TPendingOperation operation)
 // A refused transfer command: the data side ends with it.
 void TFtp::TransferRefused()
 {
-    FinalReplyTimer->stop();
     CloseDataSockets();
     FreeStream();
     Success = false;
-    SetState(rsNone);
-    PostCompletion();
+    EndOperation(TOperationEnd::oeCompletion);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -366,14 +359,13 @@ void TFtp::ListingDone()
     ListenSocket->Close();
     PassiveSocket->Close();
     Info(ftpInfoListingReady, QStringLiteral("Listing ready"));
-    TransferActive = false;
     DataSideDone();
 }
 
 void TFtp::OnListTypeReply(const QByteArray& line)
 {
-    DataDone = false;
-    ReplyDone = false;
+    op_.DataDone = false;
+    op_.ReplyDone = false;
     if (ReplyClass(line) != '2') {
         FatalError(ftpErrProtocol);
         return;
@@ -449,9 +441,9 @@ void TFtp::OnListReply(const QByteArray& line)
 // an overwriting download may now empty the local file.
 void TFtp::TruncateAccepted()
 {
-    if (!TruncatePending)
+    if (!op_.TruncatePending)
         return;
-    TruncatePending = false;
+    op_.TruncatePending = false;
     // A device (a pipe, /dev/null) has nothing to truncate.
     if (QFile* file = ModeSocket()->ReceiveStream; file && !file->isSequential() && !file->resize(0))
         LocalWriteFailure();
@@ -482,9 +474,9 @@ void TFtp::DownloadStep()
 // here and is reported as failed, never as a short file that looks complete.
 void TFtp::LocalWriteFailure()
 {
-    if (LocalWriteFailed)
+    if (op_.LocalWriteFailed)
         return;
-    LocalWriteFailed = true;
+    op_.LocalWriteFailed = true;
     UpdateElapsed();
     CloseDataSockets();
     FreeStream();
@@ -517,12 +509,12 @@ void TFtp::FileDone()
     CheckDataClose(socket);
     // The close sequence drained the rest of the data into the file; count it from the file.
     if (socket->ReceiveStream)
-        BytesTransferred = socket->ReceiveStream->pos() - DownloadStartPos;
-    else if (DownloadStreamSet && !LocalWriteFailed) {
+        BytesTransferred = socket->ReceiveStream->pos() - op_.DownloadStartPos;
+    else if (op_.DownloadStreamSet && !op_.LocalWriteFailed) {
         LocalWriteFailure(); // the drain could not write the last blocks
         return;
     }
-    DownloadStreamSet = false;
+    op_.DownloadStreamSet = false;
     StopUpload();
     CloseDataSockets();
     delete DataSocket->ReceiveStream;
@@ -576,12 +568,8 @@ void TFtp::RestRefused()
 {
     CloseDataSockets();
     FreeStream();
-    DownloadStreamSet = false;
     Success = false;
-    Busy = false;
-    PendingOperation = poNone;
-    SetState(rsNone);
-    Q_EMIT OnFtpReady(this);
+    EndOperation(TOperationEnd::oeReady);
 }
 
 void TFtp::OnRetrRestActiveReply(const QByteArray& line)
@@ -594,8 +582,7 @@ void TFtp::OnRetrRestActiveReply(const QByteArray& line)
         // Not a restart marker: nothing was transferred.
         Success = false;
         CloseDataSockets();
-        SetState(rsNone);
-        PostCompletion();
+        EndOperation(TOperationEnd::oeCompletion);
         return;
     default:
         RestRefused();
@@ -655,7 +642,7 @@ void TFtp::OnRetrReply(const QByteArray& line)
 void TFtp::FinalReply426()
 {
     Success = false;
-    if (LocalWriteFailed) {
+    if (op_.LocalWriteFailed) {
         ReplySideDone();
         return;
     }
@@ -672,8 +659,8 @@ QString TFtp::StoreCommand() const
 
 void TFtp::OnStorTypeReply(const QByteArray& line)
 {
-    DataDone = false;
-    ReplyDone = false;
+    op_.DataDone = false;
+    op_.ReplyDone = false;
     if (ReplyClass(line) != '2') {
         FatalError(ftpErrProtocol);
         return;
@@ -682,7 +669,7 @@ void TFtp::OnStorTypeReply(const QByteArray& line)
         SendCommand(QStringLiteral("PASV"), rsStorPasv);
         return;
     }
-    UploadAccepted = false;
+    op_.UploadAccepted = false;
     DataSocket->ReceiveMode = 0;
     DataSocket->OnReadLine = nullptr;
     DataSocket->OnLinesRead = nullptr;
@@ -692,7 +679,7 @@ void TFtp::OnStorTypeReply(const QByteArray& line)
     const QString port = OpenListener([this](TStarSocket*) {
         if (!AcceptData())
             return;
-        UploadAccepted = true;
+        op_.UploadAccepted = true;
         if (ReplyState == rsStorActive) // STOR is out: the server expects the data now
             StartUpload(DataSocket);
     });
@@ -709,7 +696,7 @@ void TFtp::OnStorPortReply(const QByteArray& line)
     }
     if (!SendCommand(StoreCommand(), rsStorActive))
         return;
-    if (UploadAccepted) // a server that connected as soon as it read PORT
+    if (op_.UploadAccepted) // a server that connected as soon as it read PORT
         StartUpload(DataSocket);
 }
 
@@ -747,7 +734,7 @@ void TFtp::OnStorReply(const QByteArray& line)
 // local file until the socket would block. Nothing waits and nothing spins.
 void TFtp::StartUpload(TStarSocket* socket)
 {
-    if (Uploading)
+    if (op_.Uploading)
         return;
     Aborted = false;
     StartTick.start();
@@ -755,9 +742,9 @@ void TFtp::StartUpload(TStarSocket* socket)
     BytesTransferred = 0;
     if (!Success)
         return;
-    Uploading = true;
-    UploadChunkSize = 0;
-    UploadChunkSent = 0;
+    op_.Uploading = true;
+    op_.UploadChunkSize = 0;
+    op_.UploadChunkSent = 0;
     socket->OnWrite = [this](TStarSocket* s) { UploadStep(s); };
     socket->WatchWrite(true);
     UploadStep(socket);
@@ -765,9 +752,9 @@ void TFtp::StartUpload(TStarSocket* socket)
 
 void TFtp::StopUpload()
 {
-    if (!Uploading)
+    if (!op_.Uploading)
         return;
-    Uploading = false;
+    op_.Uploading = false;
     DataSocket->WatchWrite(false);
     PassiveSocket->WatchWrite(false);
     DataSocket->OnWrite = nullptr;
@@ -776,14 +763,14 @@ void TFtp::StopUpload()
 
 void TFtp::UploadStep(TStarSocket* socket)
 {
-    if (!Uploading)
+    if (!op_.Uploading)
         return;
     for (int block = 0; block < kUploadBlocksPerNotice; ++block) {
         if (Aborted) {
             StopUpload();
             return;
         }
-        if (UploadChunkSent == UploadChunkSize) {
+        if (op_.UploadChunkSent == op_.UploadChunkSize) {
             if (!UploadFile) {
                 StopUpload();
                 return;
@@ -806,11 +793,11 @@ void TFtp::UploadStep(TStarSocket* socket)
                 UploadFinished();
                 return;
             }
-            UploadChunkSize = got;
-            UploadChunkSent = 0;
+            op_.UploadChunkSize = got;
+            op_.UploadChunkSent = 0;
             BytesTransferred += got;
         }
-        const int sent = socket->Send(UploadBuffer.data() + UploadChunkSent, int(UploadChunkSize - UploadChunkSent));
+        const int sent = socket->Send(UploadBuffer.data() + op_.UploadChunkSent, int(op_.UploadChunkSize - op_.UploadChunkSent));
         if (sent <= 0) {
             if (socket->LastError != 0) {
                 StopUpload();
@@ -828,9 +815,9 @@ void TFtp::UploadStep(TStarSocket* socket)
             }
             return; // would block: the next write notice continues
         }
-        UploadChunkSent += sent;
+        op_.UploadChunkSent += sent;
         TransferAlive();
-        if (UploadChunkSent == UploadChunkSize) {
+        if (op_.UploadChunkSent == op_.UploadChunkSize) {
             UpdateElapsed();
             Info(ftpInfoProgress);
         }
@@ -845,7 +832,6 @@ void TFtp::UploadFinished()
     DataSocket->Close();
     ListenSocket->Close();
     PassiveSocket->Close();
-    TransferActive = false;
     UpdateElapsed();
     DataSideDone();
 }

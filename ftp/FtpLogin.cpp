@@ -17,7 +17,6 @@ void TFtp::Connect()
         Close();
     FreeStream();
     AttemptCount = 0;
-    PendingOperation = poNone;
     OpenLog();
     StartAttempt();
 }
@@ -28,10 +27,12 @@ void TFtp::StartAttempt()
     // Close keeps the error that ended the last connection readable; this attempt must not
     // mistake it for its own.
     LastError = 0;
-    ErrorCode = 0;
-    Success = true;
+    // The login is an operation like the others: it ends with OnLoggedIn once SYST is answered.
+    // Busy stays as the caller left it: the attempts never refused other calls.
+    const bool busy = Busy;
+    BeginOperation(poNone);
+    Busy = busy;
     LoggedIn = false;
-    PendingOperation = poNone;
     LoginTimer->stop();
     if (!StartWinsock()) {
         ReportError(ftpErrWinsock);
@@ -191,12 +192,12 @@ void TFtp::LoginTimedOut()
 
 void TFtp::ControlClosed()
 {
-    if (PendingOperation != poNone || Busy) {
+    if (op_.PendingOperation != poNone || Busy) {
         // The server went away in the middle of an operation: whatever it was, it did not
         // succeed. A download keeps every byte that had already arrived on its data connection.
         Success = false;
         ErrorCode = ftpErrConnectionAborted;
-        if (DownloadStreamSet)
+        if (op_.DownloadStreamSet)
             DrainDownload();
         CloseDataSockets();
     }
@@ -205,7 +206,7 @@ void TFtp::ControlClosed()
     if (LoggedIn) {
         SessionConnected = false;
         Info(ftpInfoNotConnected, QStringLiteral("Disconnected"));
-        PostCompletion();
+        EndOperation(TOperationEnd::oeCompletion);
         PostQuit();
         return;
     }
@@ -224,14 +225,14 @@ void TFtp::RetryOrFail(bool sendQuit)
     Busy = false;
     // A login that got as far as SYST has already chosen OnLoggedIn for its completion; a failed
     // attempt must not raise it.
-    PendingOperation = poNone;
+    op_.PendingOperation = poNone;
     LoggedIn = false;
     if (AttemptCount < Retry) {
         Info(ftpInfoWaitingForRetry, RetryDelay > 0 ? QStringLiteral(" Waiting for retry...") : QString());
         RetryTimer->start(RetryDelay > 0 ? ClampedMs(qint64(RetryDelay) * 1000 + 100) : 100);
     } else {
         Info(ftpInfoAllAttemptsFailed);
-        PostCompletion();
+        EndOperation(TOperationEnd::oeCompletion);
     }
 }
 
@@ -317,7 +318,7 @@ void TFtp::OnAcctReply(const QByteArray& line)
 void TFtp::OnSystReply(const QByteArray& line)
 {
     Info(ftpInfoLoginMessagesDone);
-    PendingOperation = poLoggedIn;
+    op_.PendingOperation = poLoggedIn;
     if (ReplyClass(line) == '5') {
         ServerType = ftpstDefault;
     } else if (ServerDetect) {
@@ -359,41 +360,35 @@ void TFtp::OnLoginCwdReply(const QByteArray& line)
 void TFtp::OnPwdReply(const QByteArray& line)
 {
     InitialDirectory = QuotedText(line);
-    SetState(rsNone);
-    PostCompletion();
+    EndOperation(TOperationEnd::oeCompletion);
 }
 
 void TFtp::OnRnfrReply(const QByteArray& line)
 {
     if (ReplyClass(line) == '3') {
-        SendCommand(QStringLiteral("RNTO ") + RenameTo, rsRnto);
+        SendCommand(QStringLiteral("RNTO ") + op_.RenameTo, rsRnto);
         return;
     }
     Success = false;
-    SetState(rsNone);
-    PostCompletion();
+    EndOperation(TOperationEnd::oeCompletion);
 }
 
 void TFtp::OnRntoReply(const QByteArray& line)
 {
     if (ReplyClass(line) != '2')
         Success = false;
-    SetState(rsNone);
-    PostCompletion();
+    EndOperation(TOperationEnd::oeCompletion);
 }
 
 void TFtp::OnMkdRmdReply(const QByteArray& line)
 {
-    SetState(rsNone);
     if (ReplyClass(line) == '2') {
-        PostCompletion();
+        EndOperation(TOperationEnd::oeCompletion);
         return;
     }
     Success = false;
     InitialDirectory = LastDirectory;
-    Busy = false;
-    PendingOperation = poNone; // a later completion must not announce the refused directory
-    Q_EMIT OnFtpReady(this);
+    EndOperation(TOperationEnd::oeReady);
 }
 
 void TFtp::OnDeleReply(const QByteArray& line)
@@ -401,8 +396,7 @@ void TFtp::OnDeleReply(const QByteArray& line)
     // OnFileDeleted follows every reply; Success tells a refused DELE from a done one.
     Success = ReplyClass(line) == '2';
     Busy = false;
-    SetState(rsNone);
-    PostCompletion();
+    EndOperation(TOperationEnd::oeCompletion);
 }
 
 void TFtp::OnQuitReply(const QByteArray& line)
@@ -417,13 +411,10 @@ void TFtp::OnQuitReply(const QByteArray& line)
 void TFtp::OnChmodReply(const QByteArray& line)
 {
     Success = ReplyClass(line) == '2';
-    SetState(rsNone);
-    Q_EMIT OnFileCHMOD(this);
+    EndOperation(TOperationEnd::oeChmod);
 }
 
 void TFtp::OnRawReply(const QByteArray&)
 {
-    Busy = false;
-    SetState(rsNone);
-    Q_EMIT OnRawCommand(this);
+    EndOperation(TOperationEnd::oeRawCommand);
 }

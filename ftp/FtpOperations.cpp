@@ -22,16 +22,30 @@ bool TFtp::OperationCheck()
     return true;
 }
 
+// A new operation: its state starts from nothing, whatever the last one left.
+void TFtp::BeginOperation(TPendingOperation operation)
+{
+    op_ = TOperationState{};
+    op_.PendingOperation = operation;
+    Success = true;
+    ErrorCode = 0;
+    Busy = true;
+}
+
 void TFtp::Quit()
 {
-    if (OperationCheck())
-        SendCommand(QStringLiteral("QUIT"), rsQuit);
+    if (!OperationCheck())
+        return;
+    BeginOperation(poNone);
+    SendCommand(QStringLiteral("QUIT"), rsQuit);
 }
 
 void TFtp::Quote(const QString& command)
 {
-    if (OperationCheck())
-        SendCommand(command, rsRaw);
+    if (!OperationCheck())
+        return;
+    BeginOperation(poNone);
+    SendCommand(command, rsRaw);
 }
 
 // A call refused by the entry check changes nothing of the operation that is running: its
@@ -40,8 +54,7 @@ void TFtp::ChangeDir(const QString& dir)
 {
     if (!OperationCheck())
         return;
-    Success = true;
-    PendingOperation = poDirectoryChanged;
+    BeginOperation(poDirectoryChanged);
     if (!IsSafeCommandText(dir)) {
         RefuseCommand(rsCwd);
         return;
@@ -53,9 +66,7 @@ void TFtp::ChangeDir(const QString& dir)
 
 void TFtp::ChangeDirUp()
 {
-    Busy = true;
-    Success = true;
-    PendingOperation = poDirectoryChanged;
+    BeginOperation(poDirectoryChanged);
     SendCommand(QStringLiteral("CDUP"), rsCwd);
 }
 
@@ -63,8 +74,7 @@ void TFtp::MakeDir(const QString& dir)
 {
     if (!OperationCheck())
         return;
-    Success = true;
-    PendingOperation = poDirectoryCreated;
+    BeginOperation(poDirectoryCreated);
     SendCommand(QStringLiteral("MKD ") + dir, rsMkdRmd);
 }
 
@@ -72,8 +82,7 @@ void TFtp::RemoveDir(const QString& dir)
 {
     if (!OperationCheck())
         return;
-    Success = true;
-    PendingOperation = poDirectoryDeleted;
+    BeginOperation(poDirectoryDeleted);
     SendCommand(QStringLiteral("RMD ") + dir, rsMkdRmd);
 }
 
@@ -81,8 +90,7 @@ void TFtp::DeleteFile(const QString& file)
 {
     if (!OperationCheck())
         return;
-    Success = true;
-    PendingOperation = poFileDeleted;
+    BeginOperation(poFileDeleted);
     SendCommand(QStringLiteral("DELE ") + file, rsDele);
 }
 
@@ -90,15 +98,14 @@ void TFtp::RenameFile(const QString& oldName, const QString& newName)
 {
     if (!OperationCheck())
         return;
-    Success = true;
-    PendingOperation = poFileRenamed;
+    BeginOperation(poFileRenamed);
     // Both names are checked before RNFR goes out: a refused RNTO would leave the server
     // waiting for it.
     if (!IsSafeCommandText(newName)) {
         RefuseCommand(rsRnfr);
         return;
     }
-    RenameTo = newName;
+    op_.RenameTo = newName;
     SendCommand(QStringLiteral("RNFR ") + oldName, rsRnfr);
 }
 
@@ -111,7 +118,7 @@ void TFtp::List()
 {
     if (!OperationCheck())
         return;
-    PendingOperation = poListingDone;
+    BeginOperation(poListingDone);
     StartTransferTimer();
     SendCommand(QStringLiteral("TYPE A"), rsListType);
 }
@@ -125,10 +132,8 @@ void TFtp::Download(bool resume)
 {
     if (!OperationCheck())
         return;
-    Success = true;
-    PendingOperation = poFileReceived;
+    BeginOperation(poFileReceived);
     ResumePos = resume ? LocalFileSize(LocalFile) : 0;
-    LocalWriteFailed = false;
     if (!IsSafeCommandText(RemoteFile)) {
         RefuseCommand(rsRetrType);
         return;
@@ -140,16 +145,14 @@ void TFtp::Download(bool resume)
         && (ResumePos == 0 || file->seek(ResumePos));
     if (!opened) {
         ReportError(ftpErrLocalOpen);
-        PostCompletion();
+        EndOperation(TOperationEnd::oeCompletion);
         return;
     }
     FreeStream();
     ModeSocket()->ReceiveStream = file.release();
-    DownloadStreamSet = true;
-    TruncatePending = ResumePos == 0;
-    DownloadStartPos = ResumePos;
-    DataDone = false;
-    ReplyDone = false;
+    op_.DownloadStreamSet = true;
+    op_.TruncatePending = ResumePos == 0;
+    op_.DownloadStartPos = ResumePos;
     StartTransferTimer();
     SendCommand(TypeCommand(), rsRetrType);
 }
@@ -158,21 +161,18 @@ void TFtp::Upload()
 {
     if (!SessionConnected) {
         // Ends with OnFileStored like every upload, reporting the failure.
-        PendingOperation = poFileStored;
+        op_.PendingOperation = poFileStored;
         Success = false;
         ErrorCode = 0;
         Info(ftpInfoNotConnected);
-        PostCompletion();
+        EndOperation(TOperationEnd::oeCompletion);
         return;
     }
     if (Busy) {
         Info(ftpInfoBusy);
         return;
     }
-    PendingOperation = poFileStored;
-    Success = true;
-    ErrorCode = 0;
-    Busy = true;
+    BeginOperation(poFileStored);
     if (!IsSafeCommandText(RemoteFile)) {
         RefuseCommand(rsStorType);
         return;
@@ -181,11 +181,10 @@ void TFtp::Upload()
     auto file = std::make_unique<QFile>(LocalFile);
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered) || (ResumePos > 0 && !file->seek(ResumePos))) {
         ReportError(ftpErrLocalOpen);
-        PostCompletion();
+        EndOperation(TOperationEnd::oeCompletion);
         return;
     }
     UploadFile = std::move(file);
-    Uploading = false;
     StartTransferTimer();
     SendCommand(TypeCommand(), rsStorType);
 }
@@ -199,8 +198,8 @@ void TFtp::Abort()
     if (Aborted)
         return;
     Aborted = true;
-    const bool transfer = Busy && IsDataOperation(PendingOperation) && !(DataDone && ReplyDone);
-    AbortingTransfer = transfer;
+    const bool transfer = Busy && IsDataOperation(op_.PendingOperation) && !(op_.DataDone && op_.ReplyDone);
+    op_.AbortingTransfer = transfer;
     static const char ip[] = {'\xff', '\xf4'};
     static const char dm[] = {'\xff', '\xf2'};
     if (!WriteRaw(QByteArray(ip, 2), false) || !WriteRaw(QByteArray(dm, 2), true)
@@ -210,11 +209,11 @@ void TFtp::Abort()
     FinalReplyTimer->start(FinalReplyWaitMs);
     if (!transfer)
         return;
-    ReplyDone = false; // the reply side now ends with the reply to ABOR
+    op_.ReplyDone = false; // the reply side now ends with the reply to ABOR
     StopUpload();
     UpdateElapsed();
-    if (TStarSocket* socket = ModeSocket(); socket->ReceiveStream && DownloadStreamSet)
-        BytesTransferred = socket->ReceiveStream->pos() - DownloadStartPos;
+    if (TStarSocket* socket = ModeSocket(); socket->ReceiveStream && op_.DownloadStreamSet)
+        BytesTransferred = socket->ReceiveStream->pos() - op_.DownloadStartPos;
     CloseDataSockets();
     DataSideDone();
 }
@@ -225,13 +224,12 @@ void TFtp::AbortTransfer()
     WriteCommand(QStringLiteral("NOOP"));
     Aborted = true;
     AwaitingAbortSync = true; // see AbortReply
-    AbortingTransfer = false; // completed below, without waiting for the replies
+    op_.AbortingTransfer = false; // completed below, without waiting for the replies
     FinalReplyTimer->start(FinalReplyWaitMs);
     StopUpload();
     CloseDataSockets();
     Success = false;
-    SetState(rsNone);
-    PostCompletion();
+    EndOperation(TOperationEnd::oeCompletion);
 }
 
 bool TFtp::IsNoProxyHost(const QString& host)

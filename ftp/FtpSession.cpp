@@ -57,7 +57,7 @@ TFtp::TFtp(QObject* owner)
     ReplyTimer->setSingleShot(true);
     QObject::connect(ReplyTimer, &QTimer::timeout, this, [this] { ReplyTimedOut(); });
     TransferTimer = new QTimer(this);
-    TransferTimer->setSingleShot(false); // looks at TransferSeen once per time-out
+    TransferTimer->setSingleShot(false); // looks at op_.TransferSeen once per time-out
     QObject::connect(TransferTimer, &QTimer::timeout, this, [this] { TransferStalled(); });
 }
 
@@ -83,6 +83,33 @@ void TFtp::RaiseError(int code, const QString& addinfo)
 
 // ---------------------------------------------------------------------------------------------
 // Completion, errors, the end of a session
+
+// Every way an operation ends. The reply wait after a 426 is over with it; an abort's wait for
+// its replies is not (the next command's replies come after them).
+void TFtp::EndOperation(TOperationEnd end)
+{
+    if (!AwaitingAbortSync)
+        FinalReplyTimer->stop();
+    SetState(rsNone);
+    switch (end) {
+    case TOperationEnd::oeCompletion:
+        PostCompletion(); // Completion raises the pending event
+        return;
+    case TOperationEnd::oeReady:
+        // Ended without its own event: a later completion must not announce it.
+        Busy = false;
+        op_.PendingOperation = poNone;
+        Q_EMIT OnFtpReady(this);
+        return;
+    case TOperationEnd::oeRawCommand:
+        Busy = false;
+        Q_EMIT OnRawCommand(this);
+        return;
+    case TOperationEnd::oeChmod:
+        Q_EMIT OnFileCHMOD(this);
+        return;
+    }
+}
 
 void TFtp::PostCompletion()
 {
@@ -113,7 +140,7 @@ void TFtp::Completion()
     LoginTimer->stop();
     FinalReplyTimer->stop();
     TransferTimer->stop();
-    AbortingTransfer = false;
+    op_.AbortingTransfer = false;
     if (Aborted) {
         DataSocket->Close();
         ListenSocket->Close();
@@ -121,8 +148,8 @@ void TFtp::Completion()
             PassiveSocket->Close();
         Aborted = false;
     }
-    const TPendingOperation operation = PendingOperation;
-    PendingOperation = poNone;
+    const TPendingOperation operation = op_.PendingOperation;
+    op_.PendingOperation = poNone;
     switch (operation) {
     case poLoggedIn: Q_EMIT OnLoggedIn(this); return;
     case poDirectoryChanged: Q_EMIT OnDirectoryChanged(this); return;
@@ -193,11 +220,11 @@ void TFtp::FreeStream()
         delete socket->ReceiveStream;
         socket->ReceiveStream = nullptr;
     }
-    DownloadStreamSet = false;
-    TruncatePending = false;
+    op_.DownloadStreamSet = false;
+    op_.TruncatePending = false;
     UploadFile.reset();
-    UploadChunkSize = 0;
-    UploadChunkSent = 0;
+    op_.UploadChunkSize = 0;
+    op_.UploadChunkSent = 0;
 }
 
 void TFtp::Close()
@@ -216,7 +243,7 @@ void TFtp::Close()
     FreeStream();
     Outbox.clear();
     AwaitingAbortSync = false;
-    AbortingTransfer = false;
+    op_.AbortingTransfer = false;
     AwaitingSocksReply = false;
     OnDataAvailable = nullptr;
     OnWrite = nullptr;

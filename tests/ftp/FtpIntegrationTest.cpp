@@ -85,7 +85,7 @@ TEST_P(FtpServers, UserAndAnonymousLogin)
         ASSERT_TRUE(s.Login()) << s.Why().toStdString();
         EXPECT_EQ(int(s.ftp.ServerType), int(ftpstUNIX)) << s.ftp.SystemText.toStdString();
         EXPECT_FALSE(s.ftp.InitialDirectory.isEmpty());
-        EXPECT_TRUE(s.log.Has("info 5 PASS xxxxxx"));
+        EXPECT_TRUE(s.log.Has("ftpInfoCommand PASS xxxxxx"));
         EXPECT_FALSE(s.log.lines.join('\n').contains("PASS " + p.password));
         ASSERT_TRUE(s.Run([&] { s.ftp.Quit(); })) << s.Why().toStdString();
         EXPECT_TRUE(s.log.Has("FtpQuit"));
@@ -103,7 +103,7 @@ TEST_P(FtpServers, UserAndAnonymousLogin)
         s.ftp.UserPassword = QStringLiteral("wrong password");
         s.ftp.Retry = 1;
         s.ftp.Connect();
-        ASSERT_TRUE(WaitUntil([&] { return s.log.Has("info 7 "); }, kOperationMs)) << s.Why().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return s.log.Has("ftpInfoAllAttemptsFailed "); }, kOperationMs)) << s.Why().toStdString();
         EXPECT_FALSE(s.log.Has("LoggedIn"));
     }
 }
@@ -313,7 +313,7 @@ TEST(FtpProxies, UserAtHostThroughFtpProxy)
     s.ftp.SocksPort = p.port;
     s.ftp.UsePasv = true;
     ASSERT_TRUE(s.Login()) << s.Why().toStdString();
-    EXPECT_TRUE(s.log.Has(QStringLiteral("info 5 USER %1@127.0.0.1:%2").arg(p.user).arg(p.port)));
+    EXPECT_TRUE(s.log.Has(QStringLiteral("ftpInfoCommand USER %1@127.0.0.1:%2").arg(p.user).arg(p.port)));
     ASSERT_TRUE(s.Run([&] { s.ftp.List(); })) << s.Why().toStdString();
     EXPECT_TRUE(s.ftp.Listing.join('\n').contains("big.bin")) << s.Why().toStdString();
     QTemporaryDir local;
@@ -352,5 +352,5 @@ TEST(FtpProxies, SiteStyleProxy)
     t.ftp.ProxyPass = QStringLiteral("gate-secret");
     t.ftp.SocksHost = QStringLiteral("127.0.0.1");
     t.ftp.Connect();
-    ASSERT_TRUE(WaitUntil([&] { return t.log.Has("info 7 "); }, kOperationMs)) << t.Why().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return t.log.Has("ftpInfoAllAttemptsFailed "); }, kOperationMs)) << t.Why().toStdString();
 }

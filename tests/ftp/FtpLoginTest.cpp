@@ -47,7 +47,7 @@ struct TLoginFixture {
     bool LoginEnds(int ms = 5000)
     {
         ftp.Connect();
-        return WaitUntil([this] { return log.ended || log.Has("info 7 "); }, ms);
+        return WaitUntil([this] { return log.ended || log.Has("ftpInfoAllAttemptsFailed "); }, ms);
     }
 };
 
@@ -60,8 +60,8 @@ TEST(FtpLogin, PlainLoginSendsTheFullSequenceAndEndsLoggedIn)
     ASSERT_TRUE(f.LoginEnds());
     EXPECT_EQ(f.server.transcript, kLoginTranscript);
     EXPECT_TRUE(f.log.Has("LoggedIn"));
-    EXPECT_TRUE(f.log.Has("info 20 ")) << "REST 100 answered 350: the server resumes";
-    EXPECT_TRUE(f.log.Has("info 5 PASS xxxxxx"));
+    EXPECT_TRUE(f.log.Has("ftpInfoCanResume ")) << "REST 100 answered 350: the server resumes";
+    EXPECT_TRUE(f.log.Has("ftpInfoCommand PASS xxxxxx"));
     EXPECT_FALSE(f.log.lines.join('\n').contains("secret"));
     EXPECT_EQ(f.ftp.InitialDirectory, QStringLiteral("/home/ftptest"));
     EXPECT_FALSE(f.ftp.Busy);
@@ -75,9 +75,9 @@ TEST(FtpLogin, ThreeLineGreetingRaisesMessageInfosThenSendsUser)
     f.server.greeting = "220-Welcome\r\nfree text line\r\n220 ready\r\n";
     f.server.steps = LoginSteps();
     ASSERT_TRUE(f.LoginEnds());
-    const QStringList messages = f.log.Only({"info 22", "info 23", "info 24", "info 5 USER"});
-    EXPECT_EQ(messages, (QStringList{"info 22 220-Welcome", "info 24 free text line", "info 23 220 ready",
-                                     "info 5 USER ftptest"}));
+    const QStringList messages = f.log.Only({"ftpInfoMessageStart", "ftpInfoMessageEnd", "ftpInfoMessageLine", "ftpInfoCommand USER"});
+    EXPECT_EQ(messages, (QStringList{"ftpInfoMessageStart 220-Welcome", "ftpInfoMessageLine free text line", "ftpInfoMessageEnd 220 ready",
+                                     "ftpInfoCommand USER ftptest"}));
 }
 
 TEST(FtpLogin, MultiLine230ToPassSendsSystAfterItsLastLine)
@@ -87,8 +87,8 @@ TEST(FtpLogin, MultiLine230ToPassSendsSystAfterItsLastLine)
     f.server.steps[1] = R("230-Welcome back\r\n230-Second line\r\n230 Logged in\r\n");
     ASSERT_TRUE(f.LoginEnds());
     EXPECT_EQ(f.server.transcript, kLoginTranscript);
-    EXPECT_EQ(f.log.Only({"info 22", "info 24", "info 23"}),
-              (QStringList{"info 22 230-Welcome back", "info 24 230-Second line", "info 23 230 Logged in"}));
+    EXPECT_EQ(f.log.Only({"ftpInfoMessageStart", "ftpInfoMessageLine", "ftpInfoMessageEnd"}),
+              (QStringList{"ftpInfoMessageStart 230-Welcome back", "ftpInfoMessageLine 230-Second line", "ftpInfoMessageEnd 230 Logged in"}));
     EXPECT_TRUE(f.ftp.LoggedIn);
 }
 
@@ -124,17 +124,20 @@ TEST(FtpLogin, SystReplyChoosesTheServerKindLastMatchWins)
 
 TEST(FtpLogin, ServerDetectOffKeepsTheCallersKindUnlessSystIsRefused)
 {
-    TLoginFixture f;
-    f.ftp.ServerType = ftpstVM;
-    f.server.steps = LoginSteps("215 UNIX Type: L8\r\n");
-    ASSERT_TRUE(f.LoginEnds());
-    EXPECT_EQ(int(f.ftp.ServerType), int(ftpstVM));
-
-    TLoginFixture g;
-    g.ftp.ServerType = ftpstVM;
-    g.server.steps = LoginSteps("502 no SYST here\r\n");
-    ASSERT_TRUE(g.LoginEnds());
-    EXPECT_EQ(int(g.ftp.ServerType), int(ftpstDefault));
+    const struct {
+        const char* reply;
+        TFTPServerType expected;
+    } rows[] = {
+        {"215 UNIX Type: L8\r\n", ftpstVM},
+        {"502 no SYST here\r\n", ftpstDefault},
+    };
+    for (const auto& row : rows) {
+        TLoginFixture f;
+        f.ftp.ServerType = ftpstVM;
+        f.server.steps = LoginSteps(row.reply);
+        ASSERT_TRUE(f.LoginEnds()) << row.reply;
+        EXPECT_EQ(int(f.ftp.ServerType), int(row.expected)) << row.reply;
+    }
 }
 
 TEST(FtpLogin, RestProbeDecidesResumeSupport)
@@ -152,7 +155,7 @@ TEST(FtpLogin, RestProbeDecidesResumeSupport)
         if (!row.canResume)
             f.server.steps.removeAt(4); // no REST 0 follows
         ASSERT_TRUE(f.LoginEnds()) << row.reply;
-        EXPECT_EQ(f.log.Has("info 20 "), row.canResume) << row.reply;
+        EXPECT_EQ(f.log.Has("ftpInfoCanResume "), row.canResume) << row.reply;
         EXPECT_EQ(f.server.transcript.contains("REST 0"), row.canResume) << row.reply;
         EXPECT_TRUE(f.log.Has("LoggedIn")) << row.reply;
     }
@@ -186,8 +189,8 @@ TEST(FtpLogin, InitialDirectoryIsEnteredAndARefusalIsReported)
     ASSERT_TRUE(f.LoginEnds());
     EXPECT_EQ(f.server.transcript,
               (QStringList{"USER ftptest", "PASS secret", "SYST", "REST 100", "REST 0", "CWD /pub", "PWD"}));
-    EXPECT_TRUE(f.log.Has("info 14 "));
-    EXPECT_EQ(f.log.lines.count("info 12 Logged in"), 2);
+    EXPECT_TRUE(f.log.Has("ftpInfoNoInitialDir "));
+    EXPECT_EQ(f.log.lines.count("ftpInfoLoggedIn Logged in"), 2);
 }
 
 TEST(FtpLogin, AccountIsSentWhenThePasswordAsksForIt)
@@ -199,7 +202,7 @@ TEST(FtpLogin, AccountIsSentWhenThePasswordAsksForIt)
     f.server.steps.insert(2, R("230 ok\r\n"));
     ASSERT_TRUE(f.LoginEnds());
     EXPECT_EQ(f.server.transcript.mid(0, 4), (QStringList{"USER ftptest", "PASS secret", "ACCT acct-secret", "SYST"}));
-    EXPECT_TRUE(f.log.Has("info 5 ACCT xxxxxx"));
+    EXPECT_TRUE(f.log.Has("ftpInfoCommand ACCT xxxxxx"));
     EXPECT_FALSE(f.log.lines.join('\n').contains("acct-secret"));
 }
 
@@ -224,7 +227,7 @@ TEST(FtpLogin, RepliesSplitAtEveryPositionGiveTheSameLogin)
         f.server.steps = LoginSteps();
         ASSERT_TRUE(f.LoginEnds()) << "cut " << cut;
         EXPECT_EQ(f.server.transcript, kLoginTranscript) << "cut " << cut;
-        EXPECT_EQ(f.log.Only({"info 22", "info 23"}), (QStringList{"info 22 220-Hello there", "info 23 220 ready"}))
+        EXPECT_EQ(f.log.Only({"ftpInfoMessageStart", "ftpInfoMessageEnd"}), (QStringList{"ftpInfoMessageStart 220-Hello there", "ftpInfoMessageEnd 220 ready"}))
             << "cut " << cut;
     }
 }
@@ -238,15 +241,14 @@ TEST(FtpLogin, BadServersEndTheAttemptClearly)
         const char* name;
         QByteArray greeting;
         QList<TScriptStep> steps;
-        QString expected;
     } rows[] = {
-        {"5xx greeting", "530 Go away\r\n", {R("221 bye\r\n")}, "info 7 "},
-        {"421 greeting", "421 Too many users\r\n", {}, "info 7 "},
-        {"unknown code to USER", "220 ok\r\n", {R("999 what is this\r\n")}, "info 7 "},
-        {"refused password", "220 ok\r\n", {R("331 pw\r\n"), R("530-Login\r\n530 incorrect\r\n")}, "info 7 "},
-        {"megabyte greeting line", huge, {}, "info 7 "},
-        {"greeting never finished", "220 waiting for ever", {}, "info 7 "},
-        {"421 mid-login", "220 ok\r\n", {R("421 Timeout\r\n")}, "info 7 "},
+        {"5xx greeting", "530 Go away\r\n", {R("221 bye\r\n")}},
+        {"421 greeting", "421 Too many users\r\n", {}},
+        {"unknown code to USER", "220 ok\r\n", {R("999 what is this\r\n")}},
+        {"refused password", "220 ok\r\n", {R("331 pw\r\n"), R("530-Login\r\n530 incorrect\r\n")}},
+        {"megabyte greeting line", huge, {}},
+        {"greeting never finished", "220 waiting for ever", {}},
+        {"421 mid-login", "220 ok\r\n", {R("421 Timeout\r\n")}},
     };
     for (const auto& row : rows) {
         TLoginFixture f;
@@ -255,7 +257,7 @@ TEST(FtpLogin, BadServersEndTheAttemptClearly)
         f.server.greeting = row.greeting;
         f.server.steps = row.steps;
         ASSERT_TRUE(f.LoginEnds(8000)) << row.name;
-        EXPECT_TRUE(f.log.Has(row.expected)) << row.name << ": " << f.log.lines.join(" | ").left(400).toStdString();
+        EXPECT_TRUE(f.log.Has("ftpInfoAllAttemptsFailed ")) << row.name << ": " << f.log.lines.join(" | ").left(400).toStdString();
         EXPECT_FALSE(f.log.Has("LoggedIn")) << row.name;
         EXPECT_FALSE(f.ftp.SessionConnected) << row.name;
     }
@@ -269,7 +271,7 @@ TEST(FtpLogin, ServerClosingMidLoginEndsTheAttempt)
     close.closeControl = true;
     f.server.steps = {close};
     ASSERT_TRUE(f.LoginEnds());
-    EXPECT_TRUE(f.log.Has("info 7 "));
+    EXPECT_TRUE(f.log.Has("ftpInfoAllAttemptsFailed "));
 }
 
 TEST(FtpLogin, RefusedConnectionEndsAtOnceWithoutTimeOut)
@@ -285,7 +287,7 @@ TEST(FtpLogin, RefusedConnectionEndsAtOnceWithoutTimeOut)
     ftp.SetFtpServer(QStringLiteral("127.0.0.1"));
     ftp.TimeOutConnect = 0;
     ftp.Connect();
-    ASSERT_TRUE(WaitUntil([&] { return log.Has("info 7 "); }));
+    ASSERT_TRUE(WaitUntil([&] { return log.Has("ftpInfoAllAttemptsFailed "); }));
 }
 
 TEST(FtpLogin, GreetingThatNeverComesRetriesAfterTheDelay)
@@ -297,8 +299,8 @@ TEST(FtpLogin, GreetingThatNeverComesRetriesAfterTheDelay)
     f.ftp.TimeOutConnect = 1;
     f.ftp.TimeOutTickMs = 100;
     ASSERT_TRUE(f.LoginEnds(8000));
-    EXPECT_EQ(f.log.Only({"info 26", "info 27", "info 7"}),
-              (QStringList{"info 26 1", "info 27  Waiting for retry...", "info 26 2", "info 7 "}));
+    EXPECT_EQ(f.log.Only({"ftpInfoAttempt", "ftpInfoWaitingForRetry", "ftpInfoAllAttemptsFailed"}),
+              (QStringList{"ftpInfoAttempt 1", "ftpInfoWaitingForRetry  Waiting for retry...", "ftpInfoAttempt 2", "ftpInfoAllAttemptsFailed "}));
     EXPECT_EQ(f.server.connections, 2);
 }
 
@@ -309,7 +311,7 @@ TEST(FtpLogin, LineBreakInALoginFieldSendsNothing)
     f.server.steps = LoginSteps();
     f.ftp.Connect();
     ASSERT_TRUE(WaitUntil([&] { return f.log.Has("FtpQuit"); }));
-    EXPECT_TRUE(f.log.HasPrefix("error 24 "));
+    EXPECT_TRUE(f.log.HasPrefix("ftpErrCommandRefused "));
     Settle(50);
     EXPECT_TRUE(f.server.transcript.isEmpty()) << f.server.transcript.join(" | ").toStdString();
 }
@@ -317,23 +319,22 @@ TEST(FtpLogin, LineBreakInALoginFieldSendsNothing)
 TEST(FtpLogin, FirewallKindsSendTheirOwnLoginSequence)
 {
     // USER user@host, with the port only when it is not 21.
-    {
+    const struct {
+        const char* host;
+        int port;
+        const char* user;
+    } userHostRows[] = {
+        {"ftp.example.org", 21, "USER ftptest@ftp.example.org"},
+        {"10.1.2.3", 2121, "USER ftptest@10.1.2.3:2121"},
+    };
+    for (const auto& row : userHostRows) {
         TLoginFixture f;
         f.ftp.FirewallType = fwUserHost;
-        f.ftp.SocksHost = QStringLiteral("ftp.example.org");
-        f.ftp.SocksPort = 21;
+        f.ftp.SocksHost = QString::fromLatin1(row.host);
+        f.ftp.SocksPort = row.port;
         f.server.steps = LoginSteps();
-        ASSERT_TRUE(f.LoginEnds());
-        EXPECT_EQ(f.server.transcript.value(0), QStringLiteral("USER ftptest@ftp.example.org"));
-    }
-    {
-        TLoginFixture f;
-        f.ftp.FirewallType = fwUserHost;
-        f.ftp.SocksHost = QStringLiteral("10.1.2.3");
-        f.ftp.SocksPort = 2121;
-        f.server.steps = LoginSteps();
-        ASSERT_TRUE(f.LoginEnds());
-        EXPECT_EQ(f.server.transcript.value(0), QStringLiteral("USER ftptest@10.1.2.3:2121"));
+        ASSERT_TRUE(f.LoginEnds()) << row.user;
+        EXPECT_EQ(f.server.transcript.value(0), QString::fromLatin1(row.user));
     }
     // SITE-style proxy: proxy login, SITE realhost, then the server's login.
     {
@@ -374,8 +375,8 @@ TEST(FtpLogin, FirewallKindsSendTheirOwnLoginSequence)
         f.server.socks4 = true;
         f.server.socksGrant = false;
         ASSERT_TRUE(f.LoginEnds());
-        EXPECT_TRUE(f.log.HasPrefix("error 12 SOCKS proxy refused"));
-        EXPECT_TRUE(f.log.Has("info 7 "));
+        EXPECT_TRUE(f.log.HasPrefix("ftpErrConnectionRefused SOCKS proxy refused"));
+        EXPECT_TRUE(f.log.Has("ftpInfoAllAttemptsFailed "));
         EXPECT_TRUE(f.server.transcript.isEmpty());
     }
 }
@@ -400,7 +401,7 @@ TEST(FtpLogin, SessionLogHoldsCommandsRepliesAndNoPassword)
     EXPECT_EQ(text.count("PASS xxxxxx\r\n"), 2);
     EXPECT_FALSE(text.contains("secret"));
     EXPECT_TRUE(text.contains("\r\n*** Log Closed: "));
-    EXPECT_TRUE(f.log.Has("info 5 PASS xxxxxx"));
+    EXPECT_TRUE(f.log.Has("ftpInfoCommand PASS xxxxxx"));
 }
 
 TEST(FtpLogin, QuitEndsWithDisconnectedAndFtpQuit)
@@ -414,7 +415,7 @@ TEST(FtpLogin, QuitEndsWithDisconnectedAndFtpQuit)
     f.log.lines.clear();
     f.ftp.Quit();
     ASSERT_TRUE(WaitUntil([&] { return f.log.Has("FtpQuit"); }));
-    EXPECT_EQ(f.log.Only({"info 1", "FtpQuit"}), (QStringList{"info 1 Disconnected", "FtpQuit"}));
+    EXPECT_EQ(f.log.Only({"ftpInfoNotConnected", "FtpQuit"}), (QStringList{"ftpInfoNotConnected Disconnected", "FtpQuit"}));
     EXPECT_FALSE(f.ftp.SessionConnected);
     EXPECT_FALSE(f.ftp.Busy);
 }
@@ -430,7 +431,7 @@ TEST(FtpLogin, QuoteEndsWithRawCommandAfterTheFirstLineOutsideAMessage)
     f.ftp.Quote(QStringLiteral("FEAT"));
     ASSERT_TRUE(WaitUntil([&] { return f.log.ended; }));
     EXPECT_EQ(f.log.lines.last(), QStringLiteral("RawCommand"));
-    EXPECT_TRUE(f.log.Has("info 4 211 End"));
+    EXPECT_TRUE(f.log.Has("ftpInfoReply 211 End"));
     f.log.ended = false;
     f.ftp.Quote(QStringLiteral("NOOP"));
     ASSERT_TRUE(WaitUntil([&] { return f.log.ended; }));
@@ -458,7 +459,7 @@ TEST(FtpAttempts, RefusedConnectThenAGoodOneLogsIn)
     const quint16 goodPort = f.ftp.FtpPort;
     f.ftp.FtpPort = ClosedPort();
     ASSERT_TRUE(f.LoginEnds());
-    ASSERT_TRUE(f.log.Has("info 7 ")) << f.log.lines.join(" | ").toStdString();
+    ASSERT_TRUE(f.log.Has("ftpInfoAllAttemptsFailed ")) << f.log.lines.join(" | ").toStdString();
 
     f.log.lines.clear();
     f.log.ended = false;
@@ -466,7 +467,7 @@ TEST(FtpAttempts, RefusedConnectThenAGoodOneLogsIn)
     f.server.steps = LoginSteps();
     ASSERT_TRUE(f.LoginEnds());
     EXPECT_TRUE(f.log.Has("LoggedIn")) << f.log.lines.join(" | ").toStdString();
-    EXPECT_FALSE(f.log.HasPrefix("error ")) << f.log.lines.join(" | ").toStdString();
+    EXPECT_FALSE(f.log.HasPrefix("ftpErr")) << f.log.lines.join(" | ").toStdString();
     EXPECT_EQ(f.server.transcript, kLoginTranscript);
 }
 
@@ -492,7 +493,7 @@ TEST(FtpAttempts, RetryAfterARefusedConnectionReachesTheServer)
     ftp.UserPassword = QStringLiteral("secret");
     ftp.Retry = 2;
     ftp.Connect();
-    ASSERT_TRUE(WaitUntil([&] { return log.ended || log.Has("info 7 "); }));
+    ASSERT_TRUE(WaitUntil([&] { return log.ended || log.Has("ftpInfoAllAttemptsFailed "); }));
     EXPECT_TRUE(log.Has("LoggedIn")) << log.lines.join(" | ").toStdString();
     ASSERT_TRUE(server);
     EXPECT_EQ(server->Port(), port);
@@ -508,10 +509,10 @@ TEST(FtpAttempts, FailedLookUpIsRetried)
     ftp.SetFtpServer(QStringLiteral("no-such-host.invalid"));
     ftp.Retry = 2;
     ftp.Connect();
-    ASSERT_TRUE(WaitUntil([&] { return log.ended || log.Has("info 7 "); }, 30000));
-    EXPECT_EQ(log.lines.count("info 2 no-such-host.invalid"), 2) << log.lines.join(" | ").toStdString();
-    EXPECT_TRUE(log.HasPrefix("info 27")) << log.lines.join(" | ").toStdString();
-    EXPECT_TRUE(log.HasPrefix("error 16 ")) << "the last attempt reports the look-up error";
+    ASSERT_TRUE(WaitUntil([&] { return log.ended || log.Has("ftpInfoAllAttemptsFailed "); }, 30000));
+    EXPECT_EQ(log.lines.count("ftpInfoResolving no-such-host.invalid"), 2) << log.lines.join(" | ").toStdString();
+    EXPECT_TRUE(log.HasPrefix("ftpInfoWaitingForRetry")) << log.lines.join(" | ").toStdString();
+    EXPECT_TRUE(log.HasPrefix("ftpErrResolve ")) << "the last attempt reports the look-up error";
 }
 
 // A login that got as far as SYST and then timed out is a failed attempt, never a login.
@@ -527,7 +528,7 @@ TEST(FtpAttempts, TimeOutAfterSystEndsWithoutLoggedIn)
         f.server.steps = steps + steps;
         ASSERT_TRUE(f.LoginEnds(8000)) << "retry " << retry;
         Settle(50);
-        EXPECT_TRUE(f.log.Has("info 7 ")) << "retry " << retry << ": " << f.log.lines.join(" | ").toStdString();
+        EXPECT_TRUE(f.log.Has("ftpInfoAllAttemptsFailed ")) << "retry " << retry << ": " << f.log.lines.join(" | ").toStdString();
         EXPECT_FALSE(f.log.Has("LoggedIn")) << "retry " << retry << ": " << f.log.lines.join(" | ").toStdString();
         EXPECT_EQ(f.server.connections, retry);
     }
@@ -561,7 +562,7 @@ TEST(FtpReplyBounds, EndlessMultiLineReplyEndsWithProtocolError)
         f.log.ended = false;
         f.ftp.Quote(QStringLiteral("HELP"));
         ASSERT_TRUE(WaitUntil([&] { return f.log.ended; }, 20000)) << row.name;
-        EXPECT_TRUE(f.log.HasPrefix(QStringLiteral("error %1 ").arg(ftpErrProtocol)))
+        EXPECT_TRUE(f.log.HasPrefix(FtpErrorName(ftpErrProtocol) + QLatin1Char(' ')))
             << row.name << ": " << f.log.lines.mid(f.log.lines.size() - 4).join(" | ").toStdString();
         EXPECT_TRUE(f.log.Has("FtpQuit")) << row.name;
         EXPECT_FALSE(f.log.Has("RawCommand")) << row.name;
@@ -588,9 +589,9 @@ TEST(FtpAttempts, HugeRetryDelayWaitsInsteadOfFiringAtOnce)
     f.ftp.Retry = 2;
     f.ftp.RetryDelay = 3'000'000; // seconds; in milliseconds beyond an int
     f.ftp.Connect();
-    ASSERT_TRUE(WaitUntil([&] { return f.log.HasPrefix("info 27"); }));
+    ASSERT_TRUE(WaitUntil([&] { return f.log.HasPrefix("ftpInfoWaitingForRetry"); }));
     EXPECT_TRUE(TFtpTestAccess::RetryPending(f.ftp)) << "the retry waits (an overflowed interval never starts)";
     Settle(300);
-    EXPECT_FALSE(f.log.Has("info 26 2")) << f.log.lines.join(" | ").toStdString();
+    EXPECT_FALSE(f.log.Has("ftpInfoAttempt 2")) << f.log.lines.join(" | ").toStdString();
     f.ftp.Close();
 }

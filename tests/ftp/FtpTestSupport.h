@@ -13,11 +13,13 @@
 // The few private facts a test needs to see a fault that leaves no other trace.
 class TFtpTestAccess {
 public:
-    static bool DownloadStreamSet(const TFtp& ftp) { return ftp.DownloadStreamSet; }
+    static bool DownloadStreamSet(const TFtp& ftp) { return ftp.op_.DownloadStreamSet; }
     static bool RetryPending(const TFtp& ftp) { return ftp.RetryTimer->isActive(); }
 };
 
-// Records every event of a TFtp as a line: "info N text", "error N text", or the event's name.
+// Records every event of a TFtp as a line: the code's name and the text ("ftpInfoMessageStart
+// 220-Welcome", "ftpErrProtocol Reply too long"), or the ending event's name ("LoggedIn"), so
+// that a failing expectation reads as what happened.
 struct TEventLog {
     QStringList lines;
     bool ended = false; // an ending event arrived (anything but info and error)
@@ -28,10 +30,10 @@ struct TEventLog {
         QObject::connect(&ftp, &TFtp::OnFtpInfo, &context, [this, progress](TFtp*, int info, const QString& text) {
             if (info == ftpInfoProgress && !progress)
                 return;
-            lines << QStringLiteral("info %1 %2").arg(info).arg(text);
+            lines << FtpInfoName(info) + QLatin1Char(' ') + text;
         });
         QObject::connect(&ftp, &TFtp::OnFtpError, &context, [this](TFtp*, int error, const QString& text) {
-            lines << QStringLiteral("error %1 %2").arg(error).arg(text);
+            lines << FtpErrorName(error) + QLatin1Char(' ') + text;
         });
         auto end = [this](const char* name) {
             return [this, name] {
@@ -61,7 +63,7 @@ struct TEventLog {
                 return true;
         return false;
     }
-    // Lines of the given kinds only ("info 22", "LoggedIn", ...), in order.
+    // Lines of the given kinds only ("ftpInfoMessageStart", "LoggedIn", ...), in order.
     QStringList Only(const QStringList& prefixes) const
     {
         QStringList out;

@@ -136,8 +136,8 @@ TEST(FtpTransfer, PassiveDownloadSendsTypePasvRetrAndWritesTheFile)
         << f.Why();
     EXPECT_EQ(f.Commands(), (QStringList{"TYPE I", "PASV", "RETR dir/file name.bin"}));
     EXPECT_TRUE(f.ftp.Success);
-    EXPECT_EQ(f.log.Only({"info 13", "info 10", "FileReceived"}),
-              (QStringList{"info 13 300000", "info 10 Transfer done:", "FileReceived"}));
+    EXPECT_EQ(f.log.Only({"ftpInfoSize", "ftpInfoTransferDone", "FileReceived"}),
+              (QStringList{"ftpInfoSize 300000", "ftpInfoTransferDone Transfer done:", "FileReceived"}));
     EXPECT_EQ(FileBytes(f.ftp.LocalFile), payload);
     EXPECT_EQ(f.ftp.BytesTransferred, payload.size());
     EXPECT_FALSE(f.ftp.Busy);
@@ -151,7 +151,7 @@ TEST(FtpTransfer, SizeReportOnlyWithAParenthesis)
     f.ftp.RemoteFile = QStringLiteral("a");
     ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData("abc", "150 Here it comes\r\n", "226 ok\r\n")},
                       [&] { f.ftp.Download(false); }));
-    EXPECT_FALSE(f.log.HasPrefix("info 13")) << f.Why();
+    EXPECT_FALSE(f.log.HasPrefix("ftpInfoSize")) << f.Why();
 }
 
 // Whichever of "data connection closed" and "final reply" comes second completes the download.
@@ -213,7 +213,7 @@ TEST(FtpTransfer, ActiveModeRefusesAConnectionFromAnotherAddress)
     f.ftp.RemoteFile = QStringLiteral("guarded.bin");
     ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("200 PORT ok\r\n"), retr}, [&] { f.ftp.Download(false); })) << f.Why();
     EXPECT_EQ(FileBytes(f.ftp.LocalFile), payload);
-    EXPECT_TRUE(f.log.HasPrefix("info 16 Refused a data connection from 127.0.0.2")) << f.Why();
+    EXPECT_TRUE(f.log.HasPrefix("ftpInfoNote Refused a data connection from 127.0.0.2")) << f.Why();
 }
 
 TEST(FtpTransfer, PasvNamingAnotherHostConnectsToTheServerInstead)
@@ -227,7 +227,7 @@ TEST(FtpTransfer, PasvNamingAnotherHostConnectsToTheServerInstead)
                        SendData("payload", "150 go\r\n", "226 done\r\n")},
                       [&] { f.ftp.Download(false); }))
         << f.Why();
-    EXPECT_TRUE(f.log.HasPrefix("info 16 PASV named 10.9.8.7; connecting to the server's address 127.0.0.1"))
+    EXPECT_TRUE(f.log.HasPrefix("ftpInfoNote PASV named 10.9.8.7; connecting to the server's address 127.0.0.1"))
         << f.Why();
     EXPECT_TRUE(f.ftp.Success);
     EXPECT_EQ(FileBytes(f.ftp.LocalFile), QByteArray("payload"));
@@ -299,7 +299,7 @@ TEST(FtpTransfer, UploadWithResumePosAppendsFromThatOffset)
             EXPECT_EQ(f.Commands().last(), resume ? QStringLiteral("APPE target.bin") : QStringLiteral("STOR target.bin"));
             EXPECT_EQ(f.server.received, source.mid(resume)) << "resume " << resume << " passive " << passive;
             EXPECT_TRUE(f.ftp.Success);
-            EXPECT_EQ(f.log.Only({"info 10", "FileStored"}), (QStringList{"info 10 Transfer done:", "FileStored"}));
+            EXPECT_EQ(f.log.Only({"ftpInfoTransferDone", "FileStored"}), (QStringList{"ftpInfoTransferDone Transfer done:", "FileStored"}));
         }
     }
 }
@@ -317,8 +317,8 @@ TEST(FtpTransfer, ListingCollectsRawLinesAndFallsBackFromListAl)
     EXPECT_EQ(f.Commands(), (QStringList{"TYPE A", "PASV", "LIST -al", "LIST"}));
     EXPECT_FALSE(f.ftp.ShowHiddenFiles);
     EXPECT_EQ(f.ftp.Listing.ToStringList(), (QStringList{"-rw-r--r-- 1 u g 10 Jan 01 2020 a.txt", "drwxr-xr-x 2 u g 4096 Jan 01 2020 sub"}));
-    EXPECT_EQ(f.log.Only({"info 11", "info 10", "ListingDone"}),
-              (QStringList{"info 11 Listing ready", "info 10 Transfer done:", "ListingDone"}));
+    EXPECT_EQ(f.log.Only({"ftpInfoListingReady", "ftpInfoTransferDone", "ListingDone"}),
+              (QStringList{"ftpInfoListingReady Listing ready", "ftpInfoTransferDone Transfer done:", "ListingDone"}));
 }
 
 TEST(FtpTransfer, RefusedRetrStillEndsWithFileReceivedAndSuccessFalse)
@@ -348,7 +348,7 @@ TEST(FtpTransfer, UnusablePasvAndAMissingReplyAfter426EndWithError13)
         ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 Entering Passive Mode (10,0,0,1)\r\n")},
                           [&] { f.ftp.Download(false); }))
             << f.Why();
-        EXPECT_EQ(f.log.Only({"error", "FileReceived"}), (QStringList{"error 13 Unusable PASV reply", "FileReceived"}));
+        EXPECT_EQ(f.log.Only({"ftpErr", "FileReceived"}), (QStringList{"ftpErrProtocol Unusable PASV reply", "FileReceived"}));
         EXPECT_FALSE(f.ftp.Success);
     }
     {
@@ -358,7 +358,7 @@ TEST(FtpTransfer, UnusablePasvAndAMissingReplyAfter426EndWithError13)
         f.ftp.RemoteFile = QStringLiteral("y");
         TScriptStep cut = SendData("partial", "150 go\r\n", "426 Connection closed; transfer aborted\r\n", true);
         ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), cut}, [&] { f.ftp.Download(false); })) << f.Why();
-        EXPECT_TRUE(f.log.HasPrefix("error 13 ")) << f.Why();
+        EXPECT_TRUE(f.log.HasPrefix("ftpErrProtocol ")) << f.Why();
         EXPECT_EQ(f.log.lines.last(), QStringLiteral("FileReceived"));
         EXPECT_FALSE(f.ftp.Success);
         EXPECT_TRUE(f.ftp.SessionConnected) << "the session stays usable";
@@ -377,10 +377,10 @@ TEST(FtpTransfer, LocalWriteFailureIsError21NeverSuccess)
                        SendData(Bytes(500000), "150 go\r\n", "426 Connection reset\r\n")},
                       [&] { f.ftp.Download(false); }))
         << f.Why();
-    EXPECT_TRUE(f.log.Has("error 21 Cannot write to /dev/full")) << f.Why();
+    EXPECT_TRUE(f.log.Has("ftpErrLocalWrite Cannot write to /dev/full")) << f.Why();
     EXPECT_EQ(f.log.lines.last(), QStringLiteral("FileReceived"));
     EXPECT_FALSE(f.ftp.Success);
-    EXPECT_FALSE(f.log.HasPrefix("error 13")) << "our own failure, not the server's";
+    EXPECT_FALSE(f.log.HasPrefix("ftpErrProtocol")) << "our own failure, not the server's";
 }
 
 TEST(FtpTransfer, BusyAndNotConnectedRefusals)
@@ -392,16 +392,16 @@ TEST(FtpTransfer, BusyAndNotConnectedRefusals)
         log.Attach(ftp);
         ftp.Download(false);
         Settle(50);
-        EXPECT_EQ(log.lines, (QStringList{"info 1 "}));
+        EXPECT_EQ(log.lines, (QStringList{"ftpInfoNotConnected "}));
         log.lines.clear();
         ftp.Upload();
         ASSERT_TRUE(WaitUntil([&] { return log.ended; }));
-        EXPECT_EQ(log.lines, (QStringList{"info 1 ", "info 10 Transfer done:", "FileStored"}));
+        EXPECT_EQ(log.lines, (QStringList{"ftpInfoNotConnected ", "ftpInfoTransferDone Transfer done:", "FileStored"}));
         log.lines.clear();
         for (auto op : {+[](TFtp& f) { f.List(); }, +[](TFtp& f) { f.ChangeDir("x"); }, +[](TFtp& f) { f.Quote("NOOP"); }})
             op(ftp);
         Settle(50);
-        EXPECT_EQ(log.lines, (QStringList{"info 1 ", "info 1 ", "info 1 "}));
+        EXPECT_EQ(log.lines, (QStringList{"ftpInfoNotConnected ", "ftpInfoNotConnected ", "ftpInfoNotConnected "}));
     }
     {
         TTransferFixture f;
@@ -413,7 +413,7 @@ TEST(FtpTransfer, BusyAndNotConnectedRefusals)
         f.log.lines.clear();
         f.ftp.ChangeDir(QStringLiteral("elsewhere"));
         f.ftp.MakeDir(QStringLiteral("new"));
-        EXPECT_EQ(f.log.lines, (QStringList{"info 6 ", "info 6 "}));
+        EXPECT_EQ(f.log.lines, (QStringList{"ftpInfoBusy ", "ftpInfoBusy "}));
         ASSERT_TRUE(WaitUntil([&] { return f.log.ended; }));
         EXPECT_FALSE(f.server.transcript.contains("CWD elsewhere"));
         EXPECT_FALSE(f.server.transcript.contains("MKD new"));
@@ -430,7 +430,7 @@ TEST(FtpTransfer, CloseDuringATransferRaisesNoEvent)
     f.log.lines.clear();
     f.log.ended = false;
     f.ftp.Download(false);
-    ASSERT_TRUE(WaitUntil([&] { return f.log.Has("info 4 150 go"); }));
+    ASSERT_TRUE(WaitUntil([&] { return f.log.Has("ftpInfoReply 150 go"); }));
     f.ftp.Close();
     const QStringList before = f.log.lines;
     Settle(800);
@@ -461,7 +461,7 @@ TEST(FtpTransfer, LineBreakInAnArgumentSendsNothing)
         f.ftp.LocalFile = f.Local("unused");
         row.op(f.ftp);
         ASSERT_TRUE(WaitUntil([&] { return f.log.ended; })) << row.name;
-        EXPECT_TRUE(f.log.HasPrefix("error 24 ")) << row.name << ": " << f.Why();
+        EXPECT_TRUE(f.log.HasPrefix("ftpErrCommandRefused ")) << row.name << ": " << f.Why();
         EXPECT_EQ(f.log.lines.last(), QString::fromLatin1(row.ending)) << row.name;
         EXPECT_FALSE(f.ftp.Success) << row.name;
         EXPECT_FALSE(f.ftp.Busy) << row.name;
@@ -554,7 +554,7 @@ TEST(FtpMisbehaviour, DataConnectionResetIsAFailureEvenAfter226)
                           [&] { listing ? f.ftp.List() : f.ftp.Download(false); }))
             << f.Why();
         EXPECT_FALSE(f.ftp.Success) << f.Why();
-        EXPECT_TRUE(f.log.HasPrefix(QStringLiteral("error %1 ").arg(ftpErrDataConnection))) << f.Why();
+        EXPECT_TRUE(f.log.HasPrefix(FtpErrorName(ftpErrDataConnection) + QLatin1Char(' '))) << f.Why();
         EXPECT_TRUE(f.ftp.SessionConnected) << "the operation failed, not the session";
     }
 }
@@ -574,7 +574,7 @@ TEST(FtpMisbehaviour, StalledDataConnectionEndsWithTimeOut)
         f.log.lines.clear();
         listing ? f.ftp.List() : f.ftp.Download(false);
         ASSERT_TRUE(WaitUntil([&] { return f.log.Has("FtpQuit"); })) << f.Why();
-        EXPECT_TRUE(f.log.HasPrefix(QStringLiteral("error %1 ").arg(ftpErrTimeOut))) << f.Why();
+        EXPECT_TRUE(f.log.HasPrefix(FtpErrorName(ftpErrTimeOut) + QLatin1Char(' '))) << f.Why();
         EXPECT_FALSE(f.ftp.Success);
     }
 }
@@ -642,8 +642,8 @@ TEST(FtpMisbehaviour, BusyRefusalKeepsTheRunningOperationsEnding)
     f.ftp.DeleteFile(QStringLiteral("f"));
     f.ftp.Download(false);
     ASSERT_TRUE(WaitUntil([&] { return f.log.ended; })) << f.Why();
-    EXPECT_EQ(f.log.Only({"info 6", "ListingDone", "DirectoryChanged", "FileDeleted", "FileReceived"}),
-              (QStringList{"info 6 ", "info 6 ", "info 6 ", "ListingDone"}));
+    EXPECT_EQ(f.log.Only({"ftpInfoBusy", "ListingDone", "DirectoryChanged", "FileDeleted", "FileReceived"}),
+              (QStringList{"ftpInfoBusy ", "ftpInfoBusy ", "ftpInfoBusy ", "ListingDone"}));
     EXPECT_TRUE(f.ftp.Success);
 }
 
@@ -708,7 +708,7 @@ TEST(FtpMisbehaviour, HandlerDeletingWithDeleteLaterIsSafe)
     f.ftp.RemoteFile = QStringLiteral("gone.bin");
     f.ftp.Download(false);
     ASSERT_TRUE(WaitUntil([&] { return alive.isNull(); })) << f.Why();
-    EXPECT_TRUE(f.log.HasPrefix("info 16 PASV named 10.9.8.7"));
+    EXPECT_TRUE(f.log.HasPrefix("ftpInfoNote PASV named 10.9.8.7"));
 }
 
 // An overwriting download replaces the local file only once the server has accepted it: a
