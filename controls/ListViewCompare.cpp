@@ -549,8 +549,68 @@ int CompareKeyed(const TSortKeys& keys, std::size_t a, std::size_t b, bool forwa
     return 0;
 }
 
+namespace {
+
+constexpr std::size_t kMaxCountedClasses = 8;
+
+// The name rule orders by the row's class (the parent first when mixed, else the kinds in
+// ascending order), then by rank, equal rows in their present order: the same order as the
+// stable sort with CompareKeyed, reached with two counting passes instead of n log n comparisons.
+void SortByRanks(std::vector<int>& order, const TSortKeys& keys, bool forward, bool mixed)
+{
+    const std::size_t rankCount = keys.TextRanks.size() + 1;
+    std::vector<int> starts(rankCount + 1, 0);
+    auto slotOf = [&](int row) {
+        const std::int32_t rank = keys.TextRanks[std::size_t(row)];
+        return std::size_t(forward ? rank : std::int32_t(rankCount - 1) - rank);
+    };
+    for (int row : order)
+        ++starts[slotOf(row) + 1];
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
+    std::vector<int> byRank(order.size());
+    for (int row : order)
+        byRank[std::size_t(starts[slotOf(row)]++)] = row;
+    auto classOf = [&](int row) {
+        const int kind = keys.Kinds[std::size_t(row)];
+        return mixed ? (kind == 0 ? 0 : 1) : kind;
+    };
+    std::vector<int> classes;
+    for (int row : byRank) {
+        const int c = classOf(row);
+        if (std::find(classes.begin(), classes.end(), c) == classes.end())
+            classes.push_back(c);
+        if (classes.size() > kMaxCountedClasses) { // not a file list's few kinds
+            std::stable_sort(byRank.begin(), byRank.end(), [&](int a, int b) { return classOf(a) < classOf(b); });
+            order = std::move(byRank);
+            return;
+        }
+    }
+    std::sort(classes.begin(), classes.end());
+    if (classes.size() <= 1) {
+        order = std::move(byRank);
+        return;
+    }
+    std::size_t at = 0;
+    for (int c : classes) {
+        for (int row : byRank) {
+            if (classOf(row) == c)
+                order[at++] = row;
+        }
+    }
+}
+
+} // namespace
+
 void SortOrder(std::vector<int>& order, const TSortKeys& keys, bool forward, bool mixed)
 {
+    const bool ranked = keys.Rule == TSortRule::Name && keys.TextRanks.size() == keys.Kinds.size();
+    if (ranked && std::all_of(order.begin(), order.end(), [&](int row) {
+            return row >= 0 && std::size_t(row) < keys.TextRanks.size() && keys.TextRanks[std::size_t(row)] >= 0;
+        })) {
+        SortByRanks(order, keys, forward, mixed);
+        return;
+    }
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return CompareKeyed(keys, std::size_t(a), std::size_t(b), forward, mixed) < 0;
     });

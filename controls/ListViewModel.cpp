@@ -1,5 +1,6 @@
 #include "controls/ListViewModel.h"
 
+#include "controls/ArrivingNames.h"
 #include "controls/PlainText.h"
 
 #include <QDataStream>
@@ -57,6 +58,8 @@ std::optional<TRowDrag> DecodeRowDrag(const QByteArray& data)
 }
 
 TCorvListModel::TCorvListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+TCorvListModel::~TCorvListModel() = default;
 
 // ---- columns ----
 
@@ -222,7 +225,7 @@ void TCorvListModel::InsertRow(int position, const TListRow& row)
         beginInsertRows(QModelIndex(), position, position);
     m_rows.push_back(Store(row));
     m_order.insert(m_order.begin() + position, int(m_rows.size()) - 1);
-    RowsChanged();
+    RowsAppended();
     if (m_updateDepth == 0)
         endInsertRows();
 }
@@ -343,7 +346,15 @@ void TCorvListModel::EndUpdate()
         endResetModel();
 }
 
-void TCorvListModel::RowsChanged() { m_keys.clear(); }
+void TCorvListModel::RowsChanged()
+{
+    m_keys.clear();
+    m_arrivingNames.reset();
+}
+
+// A new row goes to the end of m_rows whatever its display position: the names gathered so far
+// still index the same rows.
+void TCorvListModel::RowsAppended() { m_keys.clear(); }
 
 void TCorvListModel::EmitRowChanged(int position)
 {
@@ -357,6 +368,14 @@ void TCorvListModel::SetSortLocale(const TSortLocale& locale)
 {
     m_locale = locale;
     m_keys.clear();
+    m_arrivingNames.reset();
+}
+
+void TCorvListModel::GatherNameOrder()
+{
+    if (!m_arrivingNames)
+        m_arrivingNames = std::make_unique<TArrivingNameOrder>(m_locale ? *m_locale : TSortLocale::System());
+    m_arrivingNames->Add(int(m_rows.size()), [this](int i) { return CellOf(m_rows[i], 0); });
 }
 
 const TSortKeys& TCorvListModel::KeysFor(TSortRule rule, int column)
@@ -366,6 +385,20 @@ const TSortKeys& TCorvListModel::KeysFor(TSortRule rule, int column)
     if (found != m_keys.end())
         return found->second;
     const TSortLocale& locale = m_locale ? *m_locale : TSortLocale::System();
+    if (rule == TSortRule::Name && column == 0 && m_arrivingNames) {
+        // The names gathered while the rows arrived: only the last rows are left to take.
+        GatherNameOrder();
+        TSortKeys keys;
+        keys.Rule = rule;
+        keys.TextRanks = m_arrivingNames->Ranks([this](int i) { return CellOf(m_rows[i], 0); });
+        m_arrivingNames.reset();
+        if (keys.TextRanks.size() == m_rows.size()) {
+            keys.Kinds.reserve(m_rows.size());
+            for (const TStoredRow& row : m_rows)
+                keys.Kinds.push_back(row.ImageIndex);
+            return m_keys.emplace(slot, std::move(keys)).first->second;
+        }
+    }
     const int textColumn = rule == TSortRule::Extension ? 0 : column;
     TSortKeys keys = BuildSortKeys(
         rule, int(m_rows.size()), [this](int i) { return int(m_rows[i].ImageIndex); },

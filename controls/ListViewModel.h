@@ -10,8 +10,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class TArrivingNameOrder;
 
 // A column header of the details view.
 struct TListColumn {
@@ -41,6 +44,7 @@ public:
     static constexpr int KindRole = Qt::UserRole + 1;
 
     explicit TCorvListModel(QObject* parent = nullptr);
+    ~TCorvListModel() override;
 
     // Columns.
     void SetColumns(std::vector<TListColumn> columns);
@@ -71,6 +75,11 @@ public:
     void SortBy(int column, bool forward, bool mixed);
     void SortByExtension(bool ascending);
     void SetSortLocale(const TSortLocale& locale);
+    // For a list filled over a long time (a listing arriving from a server): takes the captions
+    // of the rows added since the last call into their name order, so that the sort by name at
+    // the end has little left to do. Rows only added (AddRow, InsertRow) keep what was gathered;
+    // any other change of the rows or the locale drops it.
+    void GatherNameOrder();
 
     // Icons: index i of the image lists is shown for rows whose icon index is i.
     void SetImageLists(QList<QIcon> large, QList<QIcon> small);
@@ -117,6 +126,7 @@ private:
     const TSortKeys& KeysFor(TSortRule rule, int column);
     void ApplyOrder(std::vector<int>&& order);
     void RowsChanged();
+    void RowsAppended();
     void EmitRowChanged(int position);
 
     std::vector<TListColumn> m_columns;
@@ -126,6 +136,7 @@ private:
     qsizetype m_garbageBytes = 0;
     std::vector<int> m_order;         // display position -> index into m_rows
     std::map<int, TSortKeys> m_keys;  // by column; -1 for extensions
+    std::unique_ptr<TArrivingNameOrder> m_arrivingNames; // see GatherNameOrder
     std::optional<TSortLocale> m_locale;
     QList<QIcon> m_largeIcons;
     QList<QIcon> m_smallIcons;

@@ -249,6 +249,7 @@ private:
     QString ListCommand() const;
     void CheckDataClose(TStarSocket* socket);
     void ListingLine(const QByteArray& line);
+    void ListingBlock();
     void ListingDone();
     void OnListTypeReply(const QByteArray& line);
     void OnListPortReply(const QByteArray& line);

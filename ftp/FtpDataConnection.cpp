@@ -135,6 +135,7 @@ void TFtp::PreparePassive(const TPasvTarget& target, std::uint8_t mode, TStarSoc
     }
     PassiveSocket->ReceiveMode = mode;
     PassiveSocket->OnReadLine = nullptr;
+    PassiveSocket->OnLinesRead = nullptr;
     PassiveSocket->OnDataAvailable = std::move(onData);
     PassiveSocket->OnClose = std::move(onClose);
     PassiveSocket->OnWrite = nullptr;
@@ -322,16 +323,22 @@ void TFtp::ListingLine(const QByteArray& line)
 {
     if (line.isEmpty())
         return;
-    TransferAlive();
     BytesTransferred += line.size();
-    UpdateElapsed(1);
-    Info(ftpInfoProgress);
     try {
         Listing.Append(line);
         Info(ftpInfoListingLine, FromWire(line));
     } catch (...) {
         // A handler that fails on one line costs that line, not the listing or the session.
     }
+}
+
+// Progress of a listing once per received block, not per line: a 100,000-line listing would
+// otherwise raise as many progress events as lines.
+void TFtp::ListingBlock()
+{
+    TransferAlive();
+    UpdateElapsed(1);
+    Info(ftpInfoProgress);
 }
 
 // A data connection that ended with a reset (or another read error) did not deliver the whole
@@ -369,6 +376,7 @@ void TFtp::OnListTypeReply(const QByteArray& line)
     }
     DataSocket->ReceiveMode = 0;
     DataSocket->OnReadLine = [this](TStarSocket*, const QByteArray& l) { ListingLine(l); };
+    DataSocket->OnLinesRead = [this](TStarSocket*) { ListingBlock(); };
     DataSocket->OnClose = [this](TStarSocket*) { ListingDone(); };
     DataSocket->OnDataAvailable = nullptr;
     DataSocket->OnWrite = nullptr;
@@ -396,6 +404,7 @@ void TFtp::OnListPasvReply(const QByteArray& line)
     }
     PreparePassive(*target, 0, nullptr, [this](TStarSocket*) { ListingDone(); }, nullptr);
     PassiveSocket->OnReadLine = [this](TStarSocket*, const QByteArray& l) { ListingLine(l); };
+    PassiveSocket->OnLinesRead = [this](TStarSocket*) { ListingBlock(); };
     Listing.clear();
     if (SendCommand(ListCommand(), rsListPassive))
         ConnectPassive();
@@ -519,6 +528,7 @@ void TFtp::SetUpDownloadSocket(TStarSocket* socket)
 {
     socket->ReceiveMode = 1;
     socket->OnReadLine = nullptr;
+    socket->OnLinesRead = nullptr;
     socket->OnDataAvailable = [this](TStarSocket*) { DownloadStep(); };
     socket->OnClose = [this](TStarSocket*) { FileDone(); };
     socket->OnWrite = nullptr;
@@ -662,6 +672,7 @@ void TFtp::OnStorTypeReply(const QByteArray& line)
     op_.UploadAccepted = false;
     DataSocket->ReceiveMode = 0;
     DataSocket->OnReadLine = nullptr;
+    DataSocket->OnLinesRead = nullptr;
     DataSocket->OnDataAvailable = nullptr;
     DataSocket->OnWrite = nullptr;
     DataSocket->OnClose = [this](TStarSocket*) { FileDone(); };

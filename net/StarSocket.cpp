@@ -631,9 +631,15 @@ int TStarSocket::ReadLines()
     if (Got > 0) {
         PendingText.append(ReadBuffer_.constData(), Got);
         const QPointer<TStarSocket> Alive(this);
+        const quint64 Serial = Serial_;
         DeliverLines();
         if (!Alive)
             return int(Got);
+        if (Serial == Serial_) {
+            Raise(OnLinesRead, this);
+            if (!Alive)
+                return int(Got);
+        }
         // Keep the window responsive while a long reply or listing streams in.
         QCoreApplication::processEvents();
     }

@@ -131,8 +131,8 @@ public:
     // freed and ReceiveStream cleared; the socket stays open).
     int ReceiveToStream();
     // One recv of at most kLineBlockSize, split into lines (see the class comment and
-    // kMaxLineLength); OnReadLine per complete line, then pending user-interface events are
-    // processed once. Returns the recv result (-1 for an error or would-block). A call made while
+    // kMaxLineLength); OnReadLine per complete line, then OnLinesRead once for the block, then
+    // pending user-interface events are processed once. Returns the recv result (-1 for an error or would-block). A call made while
     // this socket is already inside ReadLines (re-entered through event processing) returns 0.
     int ReadLines();
 
@@ -214,6 +214,7 @@ public:
 
     // --- Events (an unset event is skipped) ---
     TReadLineEvent OnReadLine;
+    TNotifyEvent OnLinesRead;   // after the lines of one received block went to OnReadLine
     TNotifyEvent OnHostResolved;
     TNotifyEvent OnConnect;
     TNotifyEvent OnClose;

@@ -98,3 +98,9 @@ struct TSettings {
 
     bool operator==(const TSettings&) const = default;
 };
+
+// An ASCII extension entry as the program holds it: one stored as ".ext" is the mask "*.ext".
+inline QString AsciiMaskFromStored(const QString& stored)
+{
+    return stored.size() > 1 && stored.front() == u'.' ? u'*' + stored : stored;
+}

@@ -2,12 +2,67 @@
 
 #include <QLocale>
 
+#include <limits>
+#include <optional>
+
+namespace {
+
+// How the current default locale writes whole numbers: when it uses ASCII digits in groups of
+// three, the size column's texts are written here, several times faster than the locale's
+// general formatter (a 100,000-entry listing formats 100,000 sizes while it arrives).
+struct TByteCountFormat {
+    QLocale Source;        // the default locale this was made for
+    QLocale Locale;        // the same with the group separator switched on
+    bool ThreeDigitGroups = false;
+    QString Separator;
+    QString Minus;
+};
+
+const TByteCountFormat& ByteCountFormat()
+{
+    static thread_local std::optional<TByteCountFormat> format;
+    const QLocale current;
+    if (format && format->Source == current)
+        return *format;
+    TByteCountFormat f;
+    f.Source = current;
+    f.Locale = current;
+    if (f.Locale.numberOptions() & QLocale::OmitGroupSeparator) // changing the options copies the locale
+        f.Locale.setNumberOptions(f.Locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    f.Separator = f.Locale.groupSeparator();
+    f.Minus = f.Locale.negativeSign();
+    const QString sep = f.Separator;
+    f.ThreeDigitGroups = f.Locale.toString(qint64(1234567)) == QStringLiteral("1") + sep + QStringLiteral("234") + sep + QStringLiteral("567")
+        && f.Locale.toString(qint64(-1234)) == f.Minus + QStringLiteral("1") + sep + QStringLiteral("234")
+        && f.Locale.toString(qint64(999)) == QStringLiteral("999");
+    format = std::move(f);
+    return *format;
+}
+
+} // namespace
+
 QString FormatByteCount(qint64 bytes)
 {
-    QLocale locale;
-    if (locale.numberOptions() & QLocale::OmitGroupSeparator) // changing the options copies the locale
-        locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return locale.toString(bytes);
+    const TByteCountFormat& format = ByteCountFormat();
+    if (!format.ThreeDigitGroups || bytes == std::numeric_limits<qint64>::min())
+        return format.Locale.toString(bytes);
+    char digits[24];
+    int count = 0;
+    quint64 value = quint64(bytes < 0 ? -bytes : bytes);
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    QString text;
+    text.reserve(count + (count - 1) / 3 * format.Separator.size() + format.Minus.size());
+    if (bytes < 0)
+        text += format.Minus;
+    for (int i = count - 1; i >= 0; --i) {
+        text += QLatin1Char(digits[i]);
+        if (i > 0 && i % 3 == 0)
+            text += format.Separator;
+    }
+    return text;
 }
 
 qint64 SizeTextToNumber(const QString& text)

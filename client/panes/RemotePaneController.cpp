@@ -11,6 +11,10 @@
 
 #include <QFile>
 
+// Rows of an arriving listing taken into the name order at a time: few enough to keep the window
+// responsive, many enough that merging them into the rows before costs little per row.
+static constexpr int kGatherBatchRows = 4096;
+
 // The component reports the directory as the server printed it; the pane keeps it with "/".
 static QString RemoteDirOf(const QString& initialDirectory)
 {
@@ -72,6 +76,7 @@ void TRemotePaneController::BeginFill()
     parser_.BeginListing(source_.ServerType());
     rawListing_.clear();
     fillFromServer_ = false;
+    rowsSinceGather_ = 0;
 }
 
 void TRemotePaneController::EndFill()
@@ -142,6 +147,12 @@ void TRemotePaneController::AddRemoteListingLine(const QString& line)
     const QString size = entry.IsDirectory ? QString() : FormatByteCount(SizeTextToNumber(entry.Size));
     row.SubItems << size << entry.Date << AttribFromListingLine(line);
     view_.Model().AddRow(row);
+    // While a long listing arrives, its rows are put in name order batch by batch: the sort at
+    // the end then only reads the order off, instead of holding the window after the last line.
+    if (++rowsSinceGather_ >= kGatherBatchRows && fillFromServer_ && options_.Settings.AutoSort == 0) {
+        rowsSinceGather_ = 0;
+        view_.Model().GatherNameOrder();
+    }
 }
 
 void TRemotePaneController::UpdatePathBoxAfterListing()

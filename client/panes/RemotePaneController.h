@@ -115,6 +115,7 @@ private:
     bool filling_ = false;
     TRawListing rawListing_;
     bool fillFromServer_ = false;
+    int rowsSinceGather_ = 0;     // rows added since the name order was last brought up to date
     QStringList linkReturnStack_;
     bool linkFlag_ = false;
     QStringList pathItems_;

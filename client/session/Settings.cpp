@@ -227,7 +227,7 @@ void LoadSettings(const TIniFile& ini, TSettings& settings)
 
     settings.Extensions.clear();
     for (const QString& mask : ini.ReadList(QStringLiteral("Extensions"), QStringLiteral("e")))
-        settings.Extensions.append(mask.size() > 1 && mask.front() == u'.' ? u'*' + mask : mask);
+        settings.Extensions.append(AsciiMaskFromStored(mask));
     settings.RenameRules = ini.ReadList(QStringLiteral("Rename"), QStringLiteral("r"));
     const TIniSection skip = ini.ReadSection(QStringLiteral("Skip"));
     settings.SkipList = skip.List(QStringLiteral("s"));

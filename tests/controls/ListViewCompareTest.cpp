@@ -1,6 +1,7 @@
 // The file list's ordering rules, called without a window.
 #include "controls/ListViewCompare.h"
 
+#include "controls/ArrivingNames.h"
 #include "controls/CollationKeys.h"
 
 #include "support/QtPrinters.h"
@@ -294,6 +295,77 @@ TEST(NameComparison, RanksMatchTheKeysWhetherTheRowsArriveSortedOrNot)
                 TSortRule::Name, int(names.size()), [](int) { return 3; }, [&](int i) { return names[i]; }, locale);
             EXPECT_EQ(keys.TextRanks, KeyRanks(names, locale)) << qPrintable(qlocale.name()) << ": "
                                                                 << qPrintable(names.join(QLatin1Char('|')));
+        }
+    }
+}
+
+// A listing's names taken batch by batch while they arrive must rank exactly as the keys rank
+// the whole list: in order, nearly in order (a few set in at the end), and out of order (the
+// switch to keys part-way), whatever the batch size.
+TEST(NameComparison, NamesGatheredInBatchesRankLikeTheWholeList)
+{
+    for (const QLocale& qlocale : kCollationLocales) {
+        const TSortLocale locale = TSortLocale::For(qlocale);
+        QStringList sorted = kTrickyNames;
+        std::stable_sort(sorted.begin(), sorted.end(), [&](const QString& a, const QString& b) {
+            return locale.NameKey(a).compare(locale.NameKey(b)) < 0;
+        });
+        QStringList many; // more names out of place than the in-order mode keeps
+        for (int i = 0; i < 300; ++i)
+            many.append(kTrickyNames[(i * 7) % kTrickyNames.size()] + QString::number((i * 37) % 101));
+        const QStringList inputs[] = {
+            sorted,
+            sorted + QStringList{".."},
+            sorted.mid(10) + sorted.mid(0, 10) + sorted.mid(5, 3),
+            many,
+            sorted + many,
+        };
+        for (const QStringList& names : inputs) {
+            for (const int batch : {1, 5, 64, 1000}) {
+                TArrivingNameOrder gathered(locale);
+                const auto textOf = [&](int i) { return names[i]; };
+                for (int count = 0; count < names.size(); count = std::min<int>(count + batch, int(names.size())))
+                    gathered.Add(std::min<int>(count + batch, int(names.size())), textOf);
+                EXPECT_EQ(gathered.Ranks(textOf), KeyRanks(names, locale))
+                    << qPrintable(qlocale.name()) << ", batches of " << batch << ": "
+                    << qPrintable(names.mid(0, 40).join(QLatin1Char('|')));
+            }
+        }
+    }
+}
+
+// Sorting by name ranks counts the rows instead of comparing them; the result must be the stable
+// sort with the comparer, for every direction, with and without mixing, ties and all kinds.
+TEST(Comparer, RankCountingSortIsTheStableSortOfTheComparer)
+{
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int round = 0; round < 20; ++round) {
+        const int count = 1 + int(next(400));
+        TSortKeys keys;
+        keys.Rule = TSortRule::Name;
+        for (int i = 0; i < count; ++i) {
+            keys.Kinds.push_back(round % 5 == 0 ? 3 : int(next(4)) - (round % 7 == 0 ? 1 : 0));
+            keys.TextRanks.push_back(std::int32_t(next(std::uint32_t(count / 3 + 1)))); // with ties
+        }
+        std::vector<int> start; // every row, not in row order
+        for (int i = 0; i < count; ++i)
+            start.push_back(i);
+        for (int i = count - 1; i > 0; --i)
+            std::swap(start[std::size_t(i)], start[next(std::uint32_t(i + 1))]);
+        for (const bool forward : {true, false}) {
+            for (const bool mixed : {true, false}) {
+                std::vector<int> expected = start;
+                std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                    return CompareKeyed(keys, std::size_t(a), std::size_t(b), forward, mixed) < 0;
+                });
+                std::vector<int> order = start;
+                SortOrder(order, keys, forward, mixed);
+                EXPECT_EQ(order, expected) << "round " << round << " forward " << forward << " mixed " << mixed;
+            }
         }
     }
 }

@@ -125,9 +125,20 @@ TEST_F(PaneTexts, SizesFollowTheLocale)
     EXPECT_EQ(FormatByteCount(5000000000LL), "5,000,000,000");
     EXPECT_EQ(SizeCellToNumber("1,024"), 1024);
     EXPECT_EQ(SizeCellToNumber(""), 0);
+    EXPECT_EQ(FormatByteCount(0), "0");
+    EXPECT_EQ(FormatByteCount(-1234567), "-1,234,567");
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(FormatByteCount(1024), "1.024");
     EXPECT_EQ(SizeCellToNumber("1.024"), 1024);
+    // Locales that group otherwise or write other digits keep the locale's own formatting.
+    for (const QLocale& other : {QLocale(QLocale::Hindi, QLocale::India), QLocale(QLocale::Arabic, QLocale::Egypt),
+                                 QLocale(QLocale::French, QLocale::France), QLocale(QLocale::C)}) {
+        QLocale::setDefault(other);
+        QLocale grouped = other;
+        grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
+        for (const qint64 bytes : {qint64(0), qint64(999), qint64(100000), qint64(1234567), qint64(-5000000000LL)})
+            EXPECT_EQ(FormatByteCount(bytes), grouped.toString(bytes)) << qPrintable(other.name()) << " " << bytes;
+    }
 }
 
 TEST_F(PaneTexts, SizeTextOfAListing)
