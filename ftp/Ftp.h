@@ -29,7 +29,16 @@
 // Files: FtpSession.cpp (construction, events, completion, errors, Close), FtpControlLine.cpp
 // (the line layer: commands out, reply lines in, reply bounds, dispatch), FtpLogin.cpp
 // (attempts, login and single-command replies), FtpDataConnection.cpp (PASV/PORT, the data side
-// of transfers), FtpOperations.cpp (the public operations), SessionLog.cpp.
+// of transfers), FtpOperations.cpp (the public operations), FtpTls.cpp (AUTH TLS, the certificate,
+// PBSZ/PROT, FEAT and protected data connections), SessionLog.cpp.
+//
+// TLS: with TlsMode other than tmPlain the control connection is encrypted before USER goes
+// out (or the login stops: tmExplicitRequired, tmImplicit), and data connections are encrypted
+// after PROT P, each resuming the control connection's TLS session. A certificate that neither
+// verifies (system store, TlsSettings.CaFile, the host name) nor is in
+// TlsSettings.TrustedFingerprints raises OnTlsCertificate: a handler that sets *trust goes on,
+// otherwise (and when nothing is connected, as in scripts) the login ends with ftpErrCertificate.
+#include "ftp/FeatReply.h"
 #include "ftp/FtpCodes.h"
 #include "ftp/FtpReply.h"
 #include "ftp/FtpReplyStates.h"
@@ -73,6 +82,8 @@ public:
     QStringList NoProxyHost;
     int Retry = 0;                  // total number of connection attempts (0 and 1: one)
     int RetryDelay = 0;             // seconds between attempts
+    TTlsMode TlsMode = TTlsMode::tmPlain;
+    TTlsSettings TlsSettings;       // read at Connect: a CA file to trust, fingerprints trusted for the site
     bool LogSession = false;
     QString LogFile;
     const QString Version = QStringLiteral("TFtp 2.1.0");
@@ -89,6 +100,9 @@ public:
     bool Busy = false;              // a command sequence is running
     int ErrorCode = 0;              // error code of the last failure
     bool LoggedIn = false;
+    TFtpFeatures Features;          // what the server listed in its FEAT reply (this session)
+    bool Encrypted() const;         // the control connection is encrypted
+    bool DataEncrypted() const { return protP_; } // data connections are encrypted (PROT P)
 
     // How long the engine waits for the final reply after a 426 before it ends the transfer with
     // error 13 (a server that drops the data connection may send nothing more).
@@ -130,6 +144,9 @@ Q_SIGNALS:
     void OnRawCommand(TFtp* sender);
     void OnFtpQuit(TFtp* sender);
     void OnFileCHMOD(TFtp* sender);
+    // The server's certificate is not trusted: a handler may show it and set *trust to go on
+    // (the engine then trusts its fingerprint for the rest of the session).
+    void OnTlsCertificate(TFtp* sender, const TTlsInfo& info, bool* trust);
 
 protected:
     // Not public: see "Deletion" above. QObject's owner and deleteLater() still reach it.
@@ -170,6 +187,7 @@ private:
         qint64 UploadChunkSent = 0;     // ... and how much of it the socket has taken
         QString RenameTo;
         std::function<void()> DataReady; // what starts once a passive data connection is usable
+        std::function<void()> DataTlsReady; // what starts once a data connection's TLS is up
         // A passive data connection through SOCKS: the real target, and the socket's set-up while
         // the proxy's reply is read.
         QString SocksTargetAddress;
@@ -281,6 +299,20 @@ private:
     void TransferAlive();
     void TransferStalled();
 
+    // ---- FTP over TLS and FEAT (FtpTls.cpp) ----
+    QString TlsHostName() const;
+    void StartControlTls();
+    void ControlTlsDone();
+    void OnAuthTlsReply(const QByteArray& line);
+    void AfterLogin();
+    void OnPbszReply(const QByteArray& line);
+    void OnProtReply(const QByteArray& line);
+    void RequestFeatures();
+    void OnFeatReply(const QByteArray& line);
+    void OnOptsUtf8Reply(const QByteArray& line);
+    void SecureData(TStarSocket* socket, std::function<void()> then);
+    void DataTlsDone(TStarSocket* socket);
+
     // ---- Operations (FtpOperations.cpp) ----
     bool OperationCheck();
     void BeginOperation(TPendingOperation operation);
@@ -333,4 +365,8 @@ private:
     std::unique_ptr<QFile> UploadFile;
     std::vector<char> UploadBuffer;
     TOperationState op_;            // the running operation's state
+    TTlsContextPtr tlsContext_;     // this session's TLS (trust and the session data connections resume)
+    QString tlsHost_;               // the name or address the certificate must name
+    bool protP_ = false;            // PROT P accepted: data connections are encrypted
+    QList<QByteArray> featLines_;   // the FEAT reply's lines, gathered until its last one
 };

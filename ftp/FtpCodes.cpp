@@ -56,6 +56,7 @@ QString FtpInfoName(int info)
     case ftpInfoLoginMessagesDone: return QStringLiteral("ftpInfoLoginMessagesDone");
     case ftpInfoAttempt: return QStringLiteral("ftpInfoAttempt");
     case ftpInfoWaitingForRetry: return QStringLiteral("ftpInfoWaitingForRetry");
+    case ftpInfoTls: return QStringLiteral("ftpInfoTls");
     default: return QStringLiteral("info %1").arg(info); // not a code the engine raises
     }
 }
@@ -85,6 +86,9 @@ QString FtpErrorName(int error)
     case ftpErrLocalRead: return QStringLiteral("ftpErrLocalRead");
     case ftpErrCommandRefused: return QStringLiteral("ftpErrCommandRefused");
     case ftpErrDataConnection: return QStringLiteral("ftpErrDataConnection");
+    case ftpErrTls: return QStringLiteral("ftpErrTls");
+    case ftpErrTlsRequired: return QStringLiteral("ftpErrTlsRequired");
+    case ftpErrCertificate: return QStringLiteral("ftpErrCertificate");
     default: return QStringLiteral("error %1").arg(error);
     }
 }

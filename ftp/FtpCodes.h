@@ -29,6 +29,7 @@ enum FtpInfo : int {
     ftpInfoLoginMessagesDone = 25,
     ftpInfoAttempt = 26,          // attempt number
     ftpInfoWaitingForRetry = 27,
+    ftpInfoTls = 28,              // the control connection is encrypted; addinfo = "TLSv1.3, cipher"
 };
 
 // OnFtpError(error, addinfo)
@@ -55,6 +56,9 @@ enum FtpError : int {
     ftpErrLocalRead = 22,
     ftpErrCommandRefused = 24,    // a command argument holds CR, LF or NUL; nothing was sent
     ftpErrDataConnection = 27,
+    ftpErrTls = 28,               // a TLS handshake failed; addinfo = why
+    ftpErrTlsRequired = 29,       // the site requires TLS and the server refused AUTH TLS: no USER was sent
+    ftpErrCertificate = 30,       // the server's certificate is not trusted, and nobody trusted it
 };
 
 // The names above, for logs and test output ("ftpInfoMessageStart"); "info N" / "error N" for a

@@ -153,6 +153,8 @@ void TFtp::ControlLine(const QByteArray& line)
         AbortReply(line);
         return;
     }
+    if (ReplyState == rsFeat && kind != TReplyLineKind::Empty && featLines_.size() <= kMaxFeatures)
+        featLines_.append(line);
     switch (kind) {
     case TReplyLineKind::Empty:
         return;
@@ -242,6 +244,11 @@ void TFtp::DispatchReply(const QByteArray& line)
     case rsProxyGreeting: SendCommand(QStringLiteral("USER ") + ProxyUser, rsProxyUser); return;
     case rsProxyUser: SendCommand(QStringLiteral("PASS ") + ProxyPass, rsProxyPass); return;
     case rsProxyPass: SendCommand(QStringLiteral("SITE ") + SocksHost, rsGreeting); return;
+    case rsAuthTls: OnAuthTlsReply(line); return;
+    case rsPbsz: OnPbszReply(line); return;
+    case rsProt: OnProtReply(line); return;
+    case rsFeat: OnFeatReply(line); return;
+    case rsOptsUtf8: OnOptsUtf8Reply(line); return;
     case rsGreeting: OnGreetingReply(line); return;
     case rsUser: OnUserReply(line); return;
     case rsPass: OnPassReply(line); return;

@@ -170,8 +170,7 @@ void TFtp::PassiveConnected()
     }
     if (FirewallType != fwSocks) {
         BeginDataConnection();
-        if (op_.DataReady)
-            op_.DataReady();
+        SecureData(PassiveSocket, op_.DataReady);
         return;
     }
     // SOCKS 4 CONNECT to the server's data port; the proxy's 8-byte reply comes before the data.
@@ -217,8 +216,7 @@ void TFtp::PassiveSocksReply()
     PassiveSocket->OnDataAvailable = op_.SavedOnData;
     PassiveSocket->OnClose = op_.SavedOnClose;
     BeginDataConnection();
-    if (op_.DataReady)
-        op_.DataReady();
+    SecureData(PassiveSocket, op_.DataReady);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -380,7 +378,10 @@ void TFtp::OnListTypeReply(const QByteArray& line)
     DataSocket->OnClose = [this](TStarSocket*) { ListingDone(); };
     DataSocket->OnDataAvailable = nullptr;
     DataSocket->OnWrite = nullptr;
-    const QString port = OpenListener([this](TStarSocket*) { AcceptData(); });
+    const QString port = OpenListener([this](TStarSocket*) {
+        if (AcceptData())
+            SecureData(DataSocket, nullptr);
+    });
     if (!port.isEmpty())
         SendCommand(port, rsListPort);
 }
@@ -545,7 +546,10 @@ void TFtp::OnRetrTypeReply(const QByteArray& line)
         return;
     }
     SetUpDownloadSocket(DataSocket);
-    const QString port = OpenListener([this](TStarSocket*) { AcceptData(); });
+    const QString port = OpenListener([this](TStarSocket*) {
+        if (AcceptData())
+            SecureData(DataSocket, nullptr);
+    });
     if (!port.isEmpty())
         SendCommand(port, rsRetrPort);
 }
@@ -679,9 +683,11 @@ void TFtp::OnStorTypeReply(const QByteArray& line)
     const QString port = OpenListener([this](TStarSocket*) {
         if (!AcceptData())
             return;
-        op_.UploadAccepted = true;
-        if (ReplyState == rsStorActive) // STOR is out: the server expects the data now
-            StartUpload(DataSocket);
+        SecureData(DataSocket, [this] {
+            op_.UploadAccepted = true;
+            if (ReplyState == rsStorActive) // STOR is out: the server expects the data now
+                StartUpload(DataSocket);
+        });
     });
     if (!port.isEmpty())
         SendCommand(port, rsStorPort);

@@ -17,6 +17,8 @@ void TFtp::Connect()
         Close();
     FreeStream();
     AttemptCount = 0;
+    // One TLS context for the whole session: every attempt and data connection shares its trust.
+    tlsContext_ = TlsMode == TTlsMode::tmPlain ? nullptr : std::make_shared<TTlsContext>(TlsSettings);
     OpenLog();
     StartAttempt();
 }
@@ -33,6 +35,10 @@ void TFtp::StartAttempt()
     BeginOperation(poNone);
     Busy = busy;
     LoggedIn = false;
+    protP_ = false;
+    Features.Clear();
+    if (tlsContext_)
+        tlsContext_->ForgetSession();
     LoginTimer->stop();
     if (!StartWinsock()) {
         ReportError(ftpErrWinsock);
@@ -54,6 +60,7 @@ void TFtp::StartAttempt()
     if (CheckError())
         return;
     ++AttemptCount;
+    tlsHost_ = !AddressText.isEmpty() && IsNumericAddressText(AddressText) ? AddressText : HostName;
     if (!AddressText.isEmpty() && IsNumericAddressText(AddressText)) {
         Info(ftpInfoAttempt, QString::number(AttemptCount));
         SetAddress(AddressText);
@@ -127,7 +134,10 @@ void TFtp::ControlConnected()
             };
             PassiveSocket->ResolveHost(SocksHost);
         }
+        return;
     }
+    if (TlsMode == TTlsMode::tmImplicit)
+        StartControlTls(); // TLS from the first byte: the greeting comes encrypted
 }
 
 // SOCKS 4 CONNECT on the control connection; the proxy's 8-byte reply is read in raw mode
@@ -265,10 +275,15 @@ QString TFtp::UserCommand() const
 
 void TFtp::OnGreetingReply(const QByteArray& line)
 {
-    if (ReplyClass(line) == '2')
-        SendCommand(UserCommand(), rsUser);
-    else
+    if (ReplyClass(line) != '2') {
         Fail();
+        return;
+    }
+    const bool explicitTls = TlsMode == TTlsMode::tmExplicitIfOffered || TlsMode == TTlsMode::tmExplicitRequired;
+    if (explicitTls && !Encrypted())
+        SendCommand(QStringLiteral("AUTH TLS"), rsAuthTls);
+    else
+        SendCommand(UserCommand(), rsUser);
 }
 
 void TFtp::OnUserReply(const QByteArray& line)
@@ -276,8 +291,7 @@ void TFtp::OnUserReply(const QByteArray& line)
     switch (ReplyClass(line)) {
     case '2':
         // Let in on the user name alone (anonymous on some servers): as logged in as after PASS.
-        LoggedIn = true;
-        SendCommand(QStringLiteral("SYST"), rsSyst);
+        AfterLogin();
         return;
     case '3':
         SendCommand(QStringLiteral("PASS ") + UserPassword, rsPass);
@@ -291,8 +305,7 @@ void TFtp::OnPassReply(const QByteArray& line)
 {
     switch (ReplyClass(line)) {
     case '2':
-        LoggedIn = true;
-        SendCommand(QStringLiteral("SYST"), rsSyst);
+        AfterLogin();
         return;
     case '3':
         SendCommand(QStringLiteral("ACCT ") + UserAccount, rsAcct);
@@ -308,8 +321,7 @@ void TFtp::OnPassReply(const QByteArray& line)
 void TFtp::OnAcctReply(const QByteArray& line)
 {
     if (ReplyClass(line) == '2') {
-        LoggedIn = true;
-        SendCommand(QStringLiteral("SYST"), rsSyst);
+        AfterLogin();
     } else {
         Fail();
     }

@@ -202,8 +202,10 @@ void TFtp::Abort()
     op_.AbortingTransfer = transfer;
     static const char ip[] = {'\xff', '\xf4'};
     static const char dm[] = {'\xff', '\xf2'};
-    if (!WriteRaw(QByteArray(ip, 2), false) || !WriteRaw(QByteArray(dm, 2), true)
-        || !WriteCommand(QStringLiteral("ABOR")) || !WriteCommand(QStringLiteral("NOOP")))
+    // Urgent data cannot go through TLS; an encrypted session sends ABOR alone.
+    if (!TlsActive() && (!WriteRaw(QByteArray(ip, 2), false) || !WriteRaw(QByteArray(dm, 2), true)))
+        return;
+    if (!WriteCommand(QStringLiteral("ABOR")) || !WriteCommand(QStringLiteral("NOOP")))
         return;
     AwaitingAbortSync = true; // see AbortReply
     FinalReplyTimer->start(FinalReplyWaitMs);

@@ -41,6 +41,11 @@ const char* ReplyStateName(TReplyState state)
     case rsProxyGreeting: return "ProxyGreeting";
     case rsProxyUser: return "ProxyUser";
     case rsProxyPass: return "ProxyPass";
+    case rsAuthTls: return "AuthTls";
+    case rsPbsz: return "Pbsz";
+    case rsProt: return "Prot";
+    case rsFeat: return "Feat";
+    case rsOptsUtf8: return "OptsUtf8";
     case rsNone: return "None";
     default: return "?";
     }

@@ -46,6 +46,12 @@ enum class TReplyState {
     rsProxyGreeting = 90, // SITE-style proxy: its greeting
     rsProxyUser = 91,     // SITE-style proxy: USER
     rsProxyPass = 93,     // SITE-style proxy: PASS
+    // FTP over TLS and the session's extensions
+    rsAuthTls = 94,       // AUTH TLS
+    rsPbsz = 95,          // PBSZ 0
+    rsProt = 96,          // PROT P
+    rsFeat = 97,          // FEAT
+    rsOptsUtf8 = 98,      // OPTS UTF8 ON
     rsNone = 100,         // nothing awaited
 };
 

@@ -247,6 +247,9 @@ void TFtp::Close()
     AwaitingSocksReply = false;
     OnDataAvailable = nullptr;
     OnWrite = nullptr;
+    OnTlsDone = nullptr;
+    DataSocket->OnTlsDone = nullptr;
+    PassiveSocket->OnTlsDone = nullptr;
     PassiveSocket->OnHostResolved = nullptr;
     PassiveSocket->Close();
     TStarSocket::Close();

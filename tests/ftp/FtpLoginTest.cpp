@@ -595,3 +595,43 @@ TEST(FtpAttempts, HugeRetryDelayWaitsInsteadOfFiringAtOnce)
     EXPECT_FALSE(f.log.Has("ftpInfoAttempt 2")) << f.log.lines.join(" | ").toStdString();
     f.ftp.Close();
 }
+
+// ---------------------------------------------------------------------------------------------
+// AUTH TLS refused: what each security setting does with a server that offers no TLS
+
+TEST(FtpTlsLogin, RefusedAuthTlsStopsARequiredLoginBeforeUserAndGoesOnInTheClearOtherwise)
+{
+    const struct {
+        TTlsMode mode;
+        QStringList transcript;
+        bool loggedIn;
+    } rows[] = {
+        // Required: neither the user name nor the password leaves the machine.
+        {TTlsMode::tmExplicitRequired, {"AUTH TLS", "QUIT"}, false},
+        // If offered: the login goes on without TLS, and the server's extensions are asked for.
+        {TTlsMode::tmExplicitIfOffered,
+         {"AUTH TLS", "USER ftptest", "PASS secret", "FEAT", "SYST", "REST 100", "REST 0", "PWD"},
+         true},
+    };
+    for (const auto& row : rows) {
+        TLoginFixture f;
+        f.ftp.TlsMode = row.mode;
+        f.server.steps = {R("530 Please login with USER and PASS\r\n")}; // what vsftpd says without TLS
+        if (row.loggedIn)
+            f.server.steps += QList<TScriptStep>{R("331 pw\r\n"), R("230 ok\r\n"),
+                                                  R("211-Features:\r\n EPSV\r\n MDTM\r\n211 End\r\n"),
+                                                  R("215 UNIX Type: L8\r\n"), R("350 Restarting at 100\r\n"),
+                                                  R("350 Restarting at 0\r\n"), R("257 \"/\"\r\n")};
+        f.ftp.Connect();
+        ASSERT_TRUE(WaitUntil([&] { return f.log.Has("FtpQuit") || f.log.Has("LoggedIn"); })) << int(row.mode);
+        Settle(50);
+        EXPECT_EQ(f.server.transcript, row.transcript) << f.log.lines.join(" | ").toStdString();
+        EXPECT_EQ(f.log.Has("LoggedIn"), row.loggedIn);
+        EXPECT_EQ(f.log.HasPrefix("ftpErrTlsRequired "), !row.loggedIn) << f.log.lines.join(" | ").toStdString();
+        EXPECT_FALSE(f.ftp.Encrypted());
+        if (row.loggedIn) {
+            EXPECT_TRUE(f.ftp.Features.Epsv());
+            EXPECT_FALSE(f.ftp.Features.Mlsd());
+        }
+    }
+}

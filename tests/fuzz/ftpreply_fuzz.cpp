@@ -28,7 +28,7 @@ const TReplyState kStates[] = {rsGreeting, rsUser, rsPass, rsAcct, rsSyst, rsLog
                        rsRetrPasv, rsRetrRestPassive, rsRetrPassive, rsStorType, rsStorPort, rsStorActive,
                        rsStorPasv, rsStorPassive, rsRnfr, rsRnto, rsCwd, rsPwd, rsMkdRmd, rsRetrRestActive,
                        rsDele, rsQuit, rsChmod, rsRaw, rsRest100, rsRest0, rsProxyGreeting, rsProxyUser,
-                       rsProxyPass, rsNone};
+                       rsProxyPass, rsAuthTls, rsPbsz, rsProt, rsFeat, rsOptsUtf8, rsNone};
 
 void CheckValues(const QByteArray& line)
 {

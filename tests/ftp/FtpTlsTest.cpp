@@ -1,0 +1,172 @@
+// TFtp over TLS against a real vsftpd that the test starts (explicit and implicit TLS, protected
+// data connections that must resume the control connection's session), and the certificate
+// decision: verified, refused for a wrong host name, trusted by fingerprint or by the user.
+#include "FtpTestSupport.h"
+#include "support/QtPrinters.h"
+#include "support/TlsVsftpd.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kOperationMs = 30000;
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct TTlsSession {
+    QObject ftpOwner; // a TFtp lives under an owner
+    TFtp& ftp = *new TFtp(&ftpOwner);
+    TEventLog log;
+    QTemporaryDir local;
+
+    TTlsSession(const TlsVsftpd& server, TTlsMode mode)
+    {
+        log.Attach(ftp);
+        ftp.SetFtpServer(QStringLiteral("127.0.0.1"));
+        ftp.FtpPort = server.Port;
+        ftp.UserName = QStringLiteral("anonymous");
+        ftp.UserPassword = QStringLiteral("guest@example.org");
+        ftp.TimeOutConnect = 20;
+        ftp.TlsMode = mode;
+        ftp.TlsSettings.CaFile = server.CaFile;
+    }
+    bool Run(const std::function<void()>& op)
+    {
+        log.ended = false;
+        op();
+        return WaitUntil([this] { return log.ended; }, kOperationMs);
+    }
+    // The commands sent, as the session log shows them (secrets masked).
+    QStringList Commands() const
+    {
+        QStringList out;
+        for (const QString& line : log.Only({"ftpInfoCommand "}))
+            out << line.mid(int(qstrlen("ftpInfoCommand ")));
+        return out;
+    }
+    QString Why() const { return log.lines.join(QStringLiteral(" | ")); }
+};
+
+} // namespace
+
+TEST(FtpTls, ExplicitTlsLoginListDownloadUploadAndResumeInBothModes)
+{
+    TlsVsftpd server;
+    ASSERT_NE(server.Port, 0);
+    for (const bool passive : {true, false}) {
+        TTlsSession s(server, TTlsMode::tmExplicitRequired);
+        s.ftp.UsePasv = passive;
+        ASSERT_TRUE(s.Run([&] { s.ftp.Connect(); })) << s.Why().toStdString();
+        ASSERT_TRUE(s.log.Has("LoggedIn")) << s.Why().toStdString();
+        EXPECT_TRUE(s.ftp.Encrypted());
+        EXPECT_TRUE(s.ftp.DataEncrypted());
+        EXPECT_TRUE(s.log.HasPrefix("ftpInfoTls TLSv1.")) << s.Why().toStdString();
+        // Nothing of the login before AUTH TLS (this vsftpd lets anonymous in on USER alone).
+        EXPECT_EQ(s.Commands().mid(0, 6), (QStringList{"AUTH TLS", "USER anonymous", "PBSZ 0", "PROT P", "FEAT",
+                                                       "SYST"}))
+            << s.Why().toStdString();
+
+        ASSERT_TRUE(s.Run([&] { s.ftp.List(); })) << s.Why().toStdString();
+        EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
+        EXPECT_TRUE(s.ftp.Listing.ToStringList().join('\n').contains(QStringLiteral("hello.txt"))) << s.Why().toStdString();
+
+        s.ftp.RemoteFile = QStringLiteral("hello.txt");
+        s.ftp.LocalFile = s.local.filePath(QStringLiteral("hello.txt"));
+        ASSERT_TRUE(s.Run([&] { s.ftp.Download(false); })) << s.Why().toStdString();
+        EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
+        EXPECT_EQ(FileBytes(s.ftp.LocalFile), QByteArray("Hello over TLS\r\n"));
+
+        // Resume: the first bytes are there already; REST asks for the rest.
+        {
+            QFile part(s.ftp.LocalFile);
+            ASSERT_TRUE(part.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            part.write("Hello");
+        }
+        ASSERT_TRUE(s.Run([&] { s.ftp.Download(true); })) << s.Why().toStdString();
+        EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
+        EXPECT_EQ(FileBytes(s.ftp.LocalFile), QByteArray("Hello over TLS\r\n"));
+        EXPECT_TRUE(s.Commands().contains(QStringLiteral("REST 5")));
+
+        const QByteArray payload = QByteArray(300 * 1024, 'u') + "end";
+        const QString upName = passive ? QStringLiteral("up-passive.bin") : QStringLiteral("up-active.bin");
+        {
+            QFile up(s.local.filePath(upName));
+            ASSERT_TRUE(up.open(QIODevice::WriteOnly));
+            up.write(payload);
+        }
+        s.ftp.LocalFile = s.local.filePath(upName);
+        s.ftp.RemoteFile = QStringLiteral("incoming/") + upName;
+        s.ftp.ResumePos = 0;
+        ASSERT_TRUE(s.Run([&] { s.ftp.Upload(); })) << s.Why().toStdString();
+        EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
+        s.ftp.LocalFile = s.local.filePath(QStringLiteral("back.bin"));
+        ASSERT_TRUE(s.Run([&] { s.ftp.Download(false); })) << s.Why().toStdString();
+        EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
+        EXPECT_EQ(FileBytes(s.ftp.LocalFile), payload) << "passive " << passive;
+        EXPECT_FALSE(s.log.HasPrefix("ftpErr")) << s.Why().toStdString();
+        s.ftp.Close();
+    }
+}
+
+TEST(FtpTls, ImplicitTlsLogsInAndLists)
+{
+    TlsVsftpd server(QStringLiteral("DNS:localhost,IP:127.0.0.1"), true);
+    ASSERT_NE(server.Port, 0);
+    TTlsSession s(server, TTlsMode::tmImplicit);
+    s.ftp.UsePasv = true;
+    ASSERT_TRUE(s.Run([&] { s.ftp.Connect(); })) << s.Why().toStdString();
+    ASSERT_TRUE(s.log.Has("LoggedIn")) << s.Why().toStdString();
+    EXPECT_EQ(s.Commands().value(0), QStringLiteral("USER anonymous")) << "no AUTH TLS: TLS from the first byte";
+    ASSERT_TRUE(s.Run([&] { s.ftp.List(); })) << s.Why().toStdString();
+    EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
+    EXPECT_TRUE(s.ftp.Listing.ToStringList().join('\n').contains(QStringLiteral("hello.txt"))) << s.Why().toStdString();
+}
+
+// A certificate that names another host: refused before USER where nobody answers (a script, a
+// headless run); accepted when its fingerprint was trusted for the site, or when the user trusts it.
+TEST(FtpTls, WrongHostNameIsRefusedUnlessItsFingerprintIsTrusted)
+{
+    TlsVsftpd server(QStringLiteral("DNS:ftp.example.test"));
+    ASSERT_NE(server.Port, 0);
+    QByteArray fingerprint;
+    {
+        TTlsSession s(server, TTlsMode::tmExplicitRequired);
+        QObject::connect(&s.ftp, &TFtp::OnTlsCertificate, &s.log.context,
+                         [&](TFtp*, const TTlsInfo& info, bool*) { fingerprint = info.Peer.Sha256; });
+        s.ftp.Connect();
+        ASSERT_TRUE(WaitUntil([&] { return s.log.Has("FtpQuit"); }, kOperationMs)) << s.Why().toStdString();
+        EXPECT_TRUE(s.log.HasPrefix("ftpErrCertificate The server's certificate is not trusted: it does not name 127.0.0.1"))
+            << s.Why().toStdString();
+        EXPECT_EQ(s.Commands(), QStringList{"AUTH TLS"}) << "nothing after AUTH TLS";
+        EXPECT_FALSE(s.log.Has("LoggedIn"));
+        EXPECT_EQ(fingerprint.size(), 32);
+    }
+    {
+        TTlsSession s(server, TTlsMode::tmExplicitRequired);
+        s.ftp.TlsSettings.TrustedFingerprints = {fingerprint};
+        ASSERT_TRUE(s.Run([&] { s.ftp.Connect(); })) << s.Why().toStdString();
+        EXPECT_TRUE(s.log.Has("LoggedIn")) << s.Why().toStdString();
+        ASSERT_TRUE(s.Run([&] { s.ftp.List(); })) << s.Why().toStdString();
+        EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
+    }
+    {
+        TTlsSession s(server, TTlsMode::tmExplicitRequired);
+        int asked = 0;
+        QObject::connect(&s.ftp, &TFtp::OnTlsCertificate, &s.log.context, [&](TFtp*, const TTlsInfo& info, bool* trust) {
+            ++asked;
+            *trust = info.Peer.Sha256 == fingerprint; // "trust once"
+        });
+        ASSERT_TRUE(s.Run([&] { s.ftp.Connect(); })) << s.Why().toStdString();
+        EXPECT_TRUE(s.log.Has("LoggedIn")) << s.Why().toStdString();
+        ASSERT_TRUE(s.Run([&] { s.ftp.List(); })) << s.Why().toStdString();
+        EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
+        EXPECT_EQ(asked, 1) << "asked once, for the control connection";
+    }
+}
