@@ -40,6 +40,7 @@ class TQueueStandIn;
 class TQuickConnectBar;
 class TRemotePane;
 class TSessionSites;
+class TSiteCommands;
 class TStatusBarController;
 class TStatusLogView;
 class TTrayController;
@@ -69,6 +70,8 @@ public:
     TCorvListView& Queue() { return *queue_; }
     TcXConsole& Console() { return *console_; }
     TQuickConnectBar& Bar() { return *bar_; }
+    // The Sites menu's commands, the sites pop-up menu and the server browser.
+    TSiteCommands& SiteCommands() { return *siteCommands_; }
 
     // Every command of the menus and the toolbar.
     const TMainActions& Actions() const { return actions_; }
@@ -204,6 +207,7 @@ private:
     std::unique_ptr<TPanes> panes_;
     std::unique_ptr<TQueueStandIn> transfers_;
     std::unique_ptr<corvane::session::TConnectionControl> connection_;
+    std::unique_ptr<TSiteCommands> siteCommands_;
 
     QToolBar* toolbar_ = nullptr;
     TCorvListView* queue_ = nullptr;
@@ -215,6 +219,7 @@ private:
     QMenu* optionsMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;
     QMenu* frameMenu_ = nullptr;
+    QMenu* sitesMenu_ = nullptr;
     QPointer<TfrmMessageWindow> messageWindow_;
 
     TWheelNotches wheelNotches_;
