@@ -18,6 +18,7 @@
 #include "client/session/QuickConnectBar.h"
 #include "client/session/SessionHandover.h"
 #include "client/session/SessionSites.h"
+#include "client/session/SiteCommands.h"
 #include "client/session/StatusBarController.h"
 #include "client/session/StatusLogView.h"
 #include "client/session/TrayIcon.h"
@@ -188,6 +189,7 @@ TfrmMain::~TfrmMain()
     // The engine's events reach the concerns through connections that end with them.
     disconnect(ftp_, nullptr, nullptr, nullptr);
     delete centralWidget();
+    siteCommands_.reset();
     connection_.reset();
     transfers_.reset();
     panes_.reset();
@@ -226,6 +228,13 @@ void TfrmMain::ComposeConcerns()
         std::move(session));
     connection_ = std::make_unique<TConnectionControl>(TConnectionParts{
         *ftp_, setup_, *bar_, *statusLog_, *panes_, *transfers_, scripts_, *sessionSites_, *prompts_, *this});
+    siteCommands_ = std::make_unique<TSiteCommands>(TSiteCommands::TParts{
+        *sites_, *stats_, *connection_, *bar_, *ftp_, *prompts_, setup_, actions_, this,
+        [this] { return CurrentLocalDir(); }, [this] { return CurrentRemoteDir(); }});
+    connect(siteCommands_.get(), &TSiteCommands::applicationTitleChanged, this, [this](const QString& title) {
+        ApplicationTitle = title;
+        ShowWindowTitle();
+    });
 }
 
 void TfrmMain::WireEngineEvents()
@@ -390,6 +399,7 @@ void TfrmMain::ConnectCommands()
     ConnectCompletionChoice();
     ConnectPaneCommands();
     ConnectTransferCommands();
+    siteCommands_->ConnectCommands(sitesMenu_);
 
     connect(serverMenu_, &QMenu::aboutToShow, this, &TfrmMain::ServerMenuOpened);
     connect(viewMenu_, &QMenu::aboutToShow, this, &TfrmMain::ViewMenuOpened);
@@ -971,7 +981,7 @@ void TfrmMain::OfferUnfinishedBatch()
 
 void TfrmMain::ShowSiteManagerAtStart()
 {
-    // The site manager window is not part of this program yet.
+    siteCommands_->ShowSiteManager();
 }
 
 // =============================================================================================

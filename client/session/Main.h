@@ -39,6 +39,7 @@ class TPanes;
 class TQuickConnectBar;
 class TRemotePane;
 class TSessionSites;
+class TSiteCommands;
 class TStatusBarController;
 class TStatusLogView;
 class TTrayController;
@@ -72,6 +73,8 @@ public:
     TCorvListView& Queue() { return *queue_; }
     TcXConsole& Console() { return *console_; }
     TQuickConnectBar& Bar() { return *bar_; }
+    // The Sites menu's commands, the sites pop-up menu and the server browser.
+    TSiteCommands& SiteCommands() { return *siteCommands_; }
 
     // Every command of the menus and the toolbar.
     const TMainActions& Actions() const { return actions_; }
@@ -208,6 +211,7 @@ private:
     std::unique_ptr<TPanes> panes_;
     std::unique_ptr<TWindowTransfers> transfers_;
     std::unique_ptr<corvane::session::TConnectionControl> connection_;
+    std::unique_ptr<TSiteCommands> siteCommands_;
 
     QToolBar* toolbar_ = nullptr;
     TCorvListView* queue_ = nullptr;
@@ -219,6 +223,7 @@ private:
     QMenu* optionsMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;
     QMenu* frameMenu_ = nullptr;
+    QMenu* sitesMenu_ = nullptr;
     QPointer<TfrmMessageWindow> messageWindow_;
 
     TWheelNotches wheelNotches_;

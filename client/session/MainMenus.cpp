@@ -48,6 +48,7 @@ void TfrmMain::BuildMenus()
 
     QMenu* sites = bar->addMenu(QStringLiteral("S&ites"));
     sites->setObjectName(QStringLiteral("mnuSites"));
+    sitesMenu_ = sites;
     AddAction(sites, actions_.mnuSiteManager, "mnuSiteManager", QStringLiteral("Site &Manager"), Keys(Qt::Key_F4));
     sites->addSeparator();
     AddAction(sites, actions_.mnuAddSite, "mnuAddSite", QStringLiteral("&Add Current Site"), QKeySequence(Qt::CTRL | Qt::Key_N));
