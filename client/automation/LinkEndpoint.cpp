@@ -92,12 +92,19 @@ TLinkServer::~TLinkServer()
 
 bool TLinkServer::Listen(const QString& service, const QString& topic)
 {
-    Close();
-    path_ = LinkPath(service, topic);
-    if (path_.isEmpty()) {
+    const QString path = LinkPath(service, topic);
+    if (path.isEmpty()) {
+        Close();
         listenError_ = QStringLiteral("no private folder for the endpoint %1.%2").arg(service, topic);
         return false;
     }
+    return ListenAt(path);
+}
+
+bool TLinkServer::ListenAt(const QString& path)
+{
+    Close();
+    path_ = path;
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(path_)) {

@@ -39,6 +39,8 @@ public:
     // Starts listening as service.topic. False when the name is taken by a live endpoint or the
     // folder is not usable (ListenError says why). A socket file left by a dead process is removed.
     bool Listen(const QString& service, const QString& topic);
+    // The same at a socket path of the caller's choice (tests).
+    bool ListenAt(const QString& path);
     QString ListenError() const { return listenError_; }
     QString Path() const { return path_; }
     void Close();

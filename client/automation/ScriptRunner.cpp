@@ -151,6 +151,13 @@ bool TScriptRunner::ExecutePokedCommand(const QString& text)
 
 void TScriptRunner::ContinueScript()
 {
+    // A transfer command is done when its batch has ended: entries left in the queue were not
+    // transferred (the batch stopped at a refusal or an error).
+    if (awaitingBatch_) {
+        awaitingBatch_ = false;
+        if (const int left = host_.QueueCount(); left > 0)
+            CommandFailed(QStringLiteral("%1 queue entries were not transferred").arg(left));
+    }
     continueWanted_ = true;
     if (!inLoop_)
         RunLoop();
@@ -208,6 +215,7 @@ void TScriptRunner::EndScript()
 
 void TScriptRunner::StopScript()
 {
+    awaitingBatch_ = false;
     scriptTimer_.stop();
     loopIndex_ = 0;
     script_.clear();
@@ -294,8 +302,10 @@ void TScriptRunner::Execute(const TCommand& c, const QString& encoded)
         host_.SetTransferMode(c.Code - ccAscii);
         break;
     case ccTransfer:
-        if (host_.TransferQueue())
+        if (host_.TransferQueue()) {
+            awaitingBatch_ = true;
             return; // goes on when the batch has ended
+        }
         break;
     case ccGet:
     case ccPut:
@@ -398,6 +408,7 @@ void TScriptRunner::ExecuteTransfer(const TCommand& c)
             return;
         }
         host_.TransferSelection(source);
+        awaitingBatch_ = true;
         return;
     }
     const auto [name, targetName] = SplitPair(c.Argument);
@@ -414,7 +425,9 @@ void TScriptRunner::ExecuteTransfer(const TCommand& c)
     if (!host_.TransferQueue()) {
         CommandFailed(QStringLiteral("the transfer did not start"));
         Done();
+        return;
     }
+    awaitingBatch_ = true;
 }
 
 QString TScriptRunner::LocalPath(const QString& name) const

@@ -106,6 +106,8 @@ private:
     // The run loop: commands that finish at once are taken in a loop, not by recursion.
     bool inLoop_ = false;
     bool continueWanted_ = false;
+    // A GET, PUT or TRANSFER started a batch: its end is checked for entries left behind.
+    bool awaitingBatch_ = false;
     QString current_;
     int exitStatus_ = sxSucceeded;
 };

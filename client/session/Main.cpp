@@ -79,7 +79,7 @@ constexpr int kDesignedHeight = 680;
 class TPaneSession : public TPaneHost {
 public:
     TPaneSession(std::function<TSessionControl&()> session, std::function<TTransferControl&()> transfers,
-                 TStatusLog& log, TScriptControl& scripts, const TcXConsole& console)
+                 TStatusLog& log, TAutomation& scripts, const TcXConsole& console)
         : session_(std::move(session)), transfers_(std::move(transfers)), log_(log), scripts_(scripts),
           console_(console)
     {
@@ -99,12 +99,14 @@ public:
             session_().SetReady();
     }
     QFont LogFont() const override { return console_.font(); }
+    bool DdeClientOn() const override { return scripts_.DdeClient().IsOpen(); }
+    void SendDdeLine(const QString& line) override { scripts_.DdeClient().SendToDdeClient(line); }
 
 private:
     std::function<TSessionControl&()> session_;
     std::function<TTransferControl&()> transfers_;
     TStatusLog& log_;
-    TScriptControl& scripts_;
+    TAutomation& scripts_;
     const TcXConsole& console_;
 };
 
@@ -197,6 +199,7 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::ComposeConcerns()
 {
+    automation_ = std::make_unique<TAutomation>(*this);
     BuildMenus();
     BuildLayout();
     BuildToolbar();
@@ -227,7 +230,8 @@ void TfrmMain::ComposeConcerns()
                              setup_, *prompts_, *bar_->TransferModePanel()},
         std::move(session));
     connection_ = std::make_unique<TConnectionControl>(TConnectionParts{
-        *ftp_, setup_, *bar_, *statusLog_, *panes_, *transfers_, scripts_, *sessionSites_, *prompts_, *this});
+        *ftp_, setup_, *bar_, *statusLog_, *panes_, *transfers_, *automation_, *sessionSites_, *prompts_, *this});
+    automation_->Compose();
     siteCommands_ = std::make_unique<TSiteCommands>(TSiteCommands::TParts{
         *sites_, *stats_, *connection_, *bar_, *ftp_, *prompts_, setup_, actions_, this,
         [this] { return CurrentLocalDir(); }, [this] { return CurrentRemoteDir(); }});
@@ -311,7 +315,7 @@ void TfrmMain::BuildLayout()
 
     paneHost_ = std::make_unique<TPaneSession>([this]() -> TSessionControl& { return *connection_; },
                                                [this]() -> TTransferControl& { return *transfers_; }, *statusLog_,
-                                               scripts_, *console_);
+                                               *automation_, *console_);
     remoteSource_ = std::make_unique<TFtpRemoteSource>(*ftp_);
     paneDialogs_ = std::make_unique<TQtPaneDialogs>(this);
     paneOptions_ = std::make_unique<TPaneOptions>(TPaneOptions{setup_});
@@ -929,10 +933,9 @@ void TfrmMain::ProcessCommandLine(const QStringList& arguments)
     }
     // Plain server text: a host, "host:user:pass:port", an ftp:// address or a site name (which
     // may arrive split at its blanks).
-    const QString first = args.first();
-    if (first.contains(QLatin1Char('=')) || first.startsWith(QLatin1Char('+'))
-        || (first.size() >= 3 && first[1] == QLatin1Char(':') && first[2] == QLatin1Char('\\')))
-        return; // keyword arguments, scripts and upload lists belong to the automation
+    // Keyword arguments, scripts and upload lists belong to the automation.
+    if (automation_->ProcessCommandLine(args))
+        return;
     TQuickConnectFields fields = bar_->Fields();
     fields.server += args.join(QLatin1Char(' '));
     bar_->SetFields(fields);

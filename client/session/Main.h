@@ -7,6 +7,7 @@
 // window state, startup and shutdown, and the desktop's side of a session (titles, server
 // messages, sounds).
 #include "client/common/ScriptControl.h"
+#include "client/session/AutomationLink.h"
 #include "client/dialogs/ServerMessageWindow.h"
 #include "client/panes/PaneHost.h"
 #include "client/session/ConnectionControl.h"
@@ -63,6 +64,8 @@ public:
     TTransferControl& Transfers();
     // The same with the queue pane's commands and the engine itself.
     TWindowTransfers& WindowTransfers() { return *transfers_; }
+    // Scripts, the command endpoint and the DDE client link.
+    corvane::session::TAutomation& Automation() { return *automation_; }
     TPrompts& Prompts() { return *prompts_; }
     TIniFile& SettingsFile() { return *settings_; }
     // The one settings object, as loaded at start (general, display and window keys).
@@ -196,7 +199,8 @@ private:
     TFtp* ftp_ = nullptr;
     std::unique_ptr<TStatisticsUpdates> statistics_;
     TTransferCompleteChoice completionChoice_;
-    TNoScripts scripts_;
+    // Before the concerns that are handed it as their TScriptControl; destroyed after them.
+    std::unique_ptr<corvane::session::TAutomation> automation_;
 
     // The concerns, in the order they are composed (each may use those above it).
     TQuickConnectBar* bar_ = nullptr;
