@@ -43,6 +43,8 @@ class TSessionSites;
 class TStatusBarController;
 class TStatusLogView;
 class TTrayController;
+class TCustomCommandMenu;
+class TCustomCommandRunner;
 
 class TfrmMain : public QMainWindow, public corvane::session::TSessionDesktop {
     Q_OBJECT
@@ -120,6 +122,14 @@ public:
     void HideToTray();
     void RestoreFromTray();
 
+    // ---- Preferences, extension lists, custom commands (MainPreferences.cpp) ----
+    void mnuPrefGeneralClick();
+    void mnuPrefAsciiExtensionsClick();
+    void mnuPrefRenameExtensionsClick();
+    void mnuPrefCustomCommandsClick();
+    TCustomCommandMenu& CustomCommands() { return *customMenu_; }
+    TCustomCommandRunner& CustomCommandRunner() { return *customRunner_; }
+
     // The end of a transfer batch: what the "T&ransfer Complete" choice asks for.
     void ApplyTransferCompleteChoice();
     // The dial-up component, made when needed; null where the platform has none.
@@ -171,6 +181,9 @@ private:
     void LoadWindowSettings();
     void ApplySavedSplitters();
     void ApplyDisplaySettings();
+    void ConnectPreferenceCommands();
+    // corvane.ini read again after the preferences changed it, and applied everywhere.
+    void ApplyPreferences();
     void LoadLoginHistory();
     void SaveLoginHistory();
     void SaveWindowState();
@@ -204,6 +217,8 @@ private:
     std::unique_ptr<TPanes> panes_;
     std::unique_ptr<TQueueStandIn> transfers_;
     std::unique_ptr<corvane::session::TConnectionControl> connection_;
+    std::unique_ptr<TCustomCommandRunner> customRunner_;
+    TCustomCommandMenu* customMenu_ = nullptr;
 
     QToolBar* toolbar_ = nullptr;
     TCorvListView* queue_ = nullptr;
