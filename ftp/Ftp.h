@@ -126,6 +126,10 @@ public:
     void Abort();
     void AbortTransfer();
     bool IsNoProxyHost(const QString& host);
+    // Logging switched or moved while a session runs: the open log is closed when logging goes
+    // off or the file changes, and opened on the new file when logging is on and connected, so
+    // the next command is in it. LogSession and LogFile take the new values either way.
+    void SetLogging(bool on, const QString& file);
     static qint64 LocalFileSize(const QString& fileName);
 
 Q_SIGNALS:

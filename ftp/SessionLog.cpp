@@ -25,6 +25,16 @@ void TFtp::OpenLog()
     LogLine(QStringLiteral("*** Log Opened: ") + LogTimeStamp());
 }
 
+void TFtp::SetLogging(bool on, const QString& file)
+{
+    if (LogOpen && (!on || file != LogFile))
+        CloseLog();
+    LogSession = on;
+    LogFile = file;
+    if (SessionConnected)
+        OpenLog();
+}
+
 void TFtp::CloseLog()
 {
     if (!LogOpen)

@@ -162,7 +162,7 @@ TfrmRename::TfrmRename(const QList<TRenamePair>& pairs, QWidget* parent) : QDial
     btnAdd_->setEnabled(false);
     btnDelete_->setEnabled(false);
     for (QLineEdit* field : {txtLocal_, txtRemote_})
-        connect(field, &QLineEdit::textEdited, this, [this, field] { FieldEdited(field); });
+        connect(field, &QLineEdit::textChanged, this, [this, field] { FieldEdited(field); });
     RenameList_->OnSelectionChange = [this](TCorvListView& list) { btnDelete_->setEnabled(list.SelectedCount() > 0); };
     connect(btnAdd_, &QPushButton::clicked, this, &TfrmRename::btnAddClick);
     connect(btnDelete_, &QPushButton::clicked, this, &TfrmRename::btnDeleteClick);

@@ -124,6 +124,8 @@ TfrmPref::TfrmPref(const TPreferencesForm& form, TPreferencesServices services, 
     setWindowTitle(QStringLiteral("Preferences"));
     auto* layout = new QVBoxLayout(this);
     pages_ = Named(new QTabWidget(this), "pgcPreferences");
+    // All nine page tabs in view at once.
+    pages_->setUsesScrollButtons(false);
     layout->addWidget(pages_, 1);
     GeneralPage();
     AdvancedPage();

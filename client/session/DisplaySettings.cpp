@@ -24,8 +24,7 @@ void ApplyDisplaySettings(const TSettings& settings, TCorvListView& localList, T
 {
     for (TCorvListView* pane : {&localList, &remoteList}) {
         pane->SetShowColumnHeaders(!settings.HideHeader);
-        if (settings.SelectLine)
-            pane->SetRowSelect(true);
+        pane->SetRowSelect(settings.SelectLine);
     }
     const QFont font = DisplayFont(settings.FontName, settings.FontSize, QApplication::font());
     if (font == localList.font())

@@ -14,8 +14,8 @@ struct TSettings;
 // is what gets returned for it.
 QFont DisplayFont(const QString& fontName, int fontSize, const QFont& desktopFont);
 
-// HideHeader hides the column headers of both panes (false shows them). SelectLine on selects
-// whole rows in both panes; off leaves them as they are until the next start. When the font
+// HideHeader hides the column headers of both panes (false shows them). SelectLine selects whole
+// rows in both panes (off: the first column only, as at start). When the font
 // differs from the local pane's, the panes, the queue and the console take it and the columns
 // of the lists are fitted again.
 void ApplyDisplaySettings(const TSettings& settings, TCorvListView& localList, TCorvListView& remoteList,

@@ -11,6 +11,7 @@
 #include "client/panes/Panes.h"
 #include "client/panes/PathHelpers.h"
 #include "client/session/CrashReport.h"
+#include "client/session/CustomCommandRun.h"
 #include "client/session/DisplaySettings.h"
 #include "client/session/EventSound.h"
 #include "client/session/DialUpLink.h"
@@ -161,6 +162,7 @@ TfrmMain::TfrmMain(std::unique_ptr<TPrompts> prompts, QWidget* parent)
 
     ConnectCommands();
     EnableBuiltCommands();
+    ConnectPreferenceCommands();
     WireEngineEvents();
     actions_.btnConnect->setEnabled(false);
     actions_.btnDisconnect->setEnabled(false);

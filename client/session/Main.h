@@ -45,6 +45,8 @@ class TStatusBarController;
 class TStatusLogView;
 class TTrayController;
 class TWindowTransfers;
+class TCustomCommandMenu;
+class TCustomCommandRunner;
 
 class TfrmMain : public QMainWindow, public corvane::session::TSessionDesktop {
     Q_OBJECT
@@ -129,6 +131,14 @@ public:
     void HideToTray();
     void RestoreFromTray();
 
+    // ---- Preferences, extension lists, custom commands (MainPreferences.cpp) ----
+    void mnuPrefGeneralClick();
+    void mnuPrefAsciiExtensionsClick();
+    void mnuPrefRenameExtensionsClick();
+    void mnuPrefCustomCommandsClick();
+    TCustomCommandMenu& CustomCommands() { return *customMenu_; }
+    TCustomCommandRunner& CustomCommandRunner() { return *customRunner_; }
+
     // The end of a transfer batch: what the "T&ransfer Complete" choice asks for.
     void ApplyTransferCompleteChoice();
     // The dial-up component, made when needed; null where the platform has none.
@@ -181,6 +191,9 @@ private:
     void LoadWindowSettings();
     void ApplySavedSplitters();
     void ApplyDisplaySettings();
+    void ConnectPreferenceCommands();
+    // corvane.ini read again after the preferences changed it, and applied everywhere.
+    void ApplyPreferences();
     void LoadLoginHistory();
     void SaveLoginHistory();
     void SaveWindowState();
@@ -216,6 +229,8 @@ private:
     std::unique_ptr<TWindowTransfers> transfers_;
     std::unique_ptr<corvane::session::TConnectionControl> connection_;
     std::unique_ptr<TSiteCommands> siteCommands_;
+    std::unique_ptr<TCustomCommandRunner> customRunner_;
+    TCustomCommandMenu* customMenu_ = nullptr;
 
     QToolBar* toolbar_ = nullptr;
     TCorvListView* queue_ = nullptr;
