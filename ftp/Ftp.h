@@ -108,6 +108,12 @@ public:
     // error 13 (a server that drops the data connection may send nothing more).
     int FinalReplyWaitMs = 10000;
 
+    // Binary downloads into a file and uploads from one move the data inside the kernel (splice,
+    // sendfile) instead of copying it through the program; ASCII transfers, data connections
+    // through SOCKS and encrypted ones always copy. Chosen when each transfer starts; the events
+    // are the same either way.
+    bool ZeroCopy = true;
+
     // ---- Operations ----
     void Connect();
     void Quit();
@@ -189,6 +195,8 @@ private:
         bool UploadAccepted = false;    // active upload: the server has connected
         qint64 UploadChunkSize = 0;     // the block read from the local file ...
         qint64 UploadChunkSent = 0;     // ... and how much of it the socket has taken
+        bool UploadZeroCopy = false;    // the upload sends with sendfile from UploadOffset
+        qint64 UploadOffset = 0;
         QString RenameTo;
         std::function<void()> DataReady; // what starts once a passive data connection is usable
         std::function<void()> DataTlsReady; // what starts once a data connection's TLS is up
@@ -299,6 +307,11 @@ private:
     void StopUpload();
     void UploadStep(TStarSocket* socket);
     void UploadFinished();
+    void UploadSendFailed(TStarSocket* socket);
+    void UploadReadFailed();
+    // ---- Transfers without a copy (FtpZeroCopy.cpp) ----
+    bool ZeroCopyUsable() const;
+    void UploadStepZeroCopy(TStarSocket* socket);
     void StartTransferTimer();
     void TransferAlive();
     void TransferStalled();

@@ -751,6 +751,8 @@ void TFtp::StartUpload(TStarSocket* socket)
     op_.Uploading = true;
     op_.UploadChunkSize = 0;
     op_.UploadChunkSent = 0;
+    op_.UploadZeroCopy = ZeroCopyUsable() && UploadFile && UploadFile->handle() != -1;
+    op_.UploadOffset = UploadFile ? UploadFile->pos() : 0;
     socket->OnWrite = [this](TStarSocket* s) { UploadStep(s); };
     socket->WatchWrite(true);
     UploadStep(socket);
@@ -771,6 +773,10 @@ void TFtp::UploadStep(TStarSocket* socket)
 {
     if (!op_.Uploading)
         return;
+    if (op_.UploadZeroCopy) {
+        UploadStepZeroCopy(socket);
+        return;
+    }
     for (int block = 0; block < kUploadBlocksPerNotice; ++block) {
         if (Aborted) {
             StopUpload();
@@ -787,12 +793,7 @@ void TFtp::UploadStep(TStarSocket* socket)
                 UploadBuffer.resize(kFileBlockSize);
             const qint64 got = UploadFile->read(UploadBuffer.data(), kFileBlockSize);
             if (got < 0) {
-                StopUpload();
-                UploadFile.reset();
-                CloseDataSockets();
-                ReportError(ftpErrLocalRead);
-                Success = false;
-                DataSideDone();
+                UploadReadFailed();
                 return;
             }
             if (got == 0) {
@@ -805,20 +806,7 @@ void TFtp::UploadStep(TStarSocket* socket)
         }
         const int sent = socket->Send(UploadBuffer.data() + op_.UploadChunkSent, int(op_.UploadChunkSize - op_.UploadChunkSent));
         if (sent <= 0) {
-            if (socket->LastError != 0) {
-                StopUpload();
-                // In passive mode the failure is ours to report; in active mode the server's
-                // reply tells. Either way it is the upload's failure, not the session's: a
-                // server that refuses the command may reset the data connection before its
-                // refusal arrives, and that refusal (or a bounded wait) ends the operation.
-                if (UsePasv && PassiveSocket->Connected && !Aborted) {
-                    const int error = socket->LastError;
-                    CloseDataSockets();
-                    ReportError(ftpErrDataConnection, WinsockErrorName(error));
-                    ArmFinalReplyWait();
-                    DataSideDone();
-                }
-            }
+            UploadSendFailed(socket);
             return; // would block: the next write notice continues
         }
         op_.UploadChunkSent += sent;
@@ -828,6 +816,35 @@ void TFtp::UploadStep(TStarSocket* socket)
             Info(ftpInfoProgress);
         }
     }
+}
+
+// A send that took nothing: would block (the next write notice continues) or failed.
+void TFtp::UploadSendFailed(TStarSocket* socket)
+{
+    if (socket->LastError == 0)
+        return;
+    StopUpload();
+    // In passive mode the failure is ours to report; in active mode the server's reply tells.
+    // Either way it is the upload's failure, not the session's: a server that refuses the
+    // command may reset the data connection before its refusal arrives, and that refusal (or a
+    // bounded wait) ends the operation.
+    if (UsePasv && PassiveSocket->Connected && !Aborted) {
+        const int error = socket->LastError;
+        CloseDataSockets();
+        ReportError(ftpErrDataConnection, WinsockErrorName(error));
+        ArmFinalReplyWait();
+        DataSideDone();
+    }
+}
+
+void TFtp::UploadReadFailed()
+{
+    StopUpload();
+    UploadFile.reset();
+    CloseDataSockets();
+    ReportError(ftpErrLocalRead);
+    Success = false;
+    DataSideDone();
 }
 
 void TFtp::UploadFinished()

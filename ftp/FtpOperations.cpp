@@ -150,6 +150,7 @@ void TFtp::Download(bool resume)
     }
     FreeStream();
     ModeSocket()->ReceiveStream = file.release();
+    ModeSocket()->ZeroCopy = ZeroCopyUsable();
     op_.DownloadStreamSet = true;
     op_.TruncatePending = ResumePos == 0;
     op_.DownloadStartPos = ResumePos;

@@ -3,6 +3,7 @@
 #include "net/TlsLinger.h"
 #include "net/TlsStream.h"
 #include "net/WinsockErrors.h"
+#include "net/ZeroCopy.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,6 +17,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <climits>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -606,8 +609,15 @@ int TStarSocket::Receive(void* Buffer, int Count)
     return Got > 0 ? int(Got) : 0;
 }
 
+// What SpliceToStream returns when the block must be copied instead.
+static constexpr int kNotSpliced = INT_MIN;
+
 int TStarSocket::ReceiveToStream()
 {
+    if (ZeroCopy && !Tls_ && ReceiveStream && ReceiveStream->handle() != -1) {
+        if (const int Moved = SpliceToStream(); Moved != kNotSpliced)
+            return Moved;
+    }
     const long Got = RecvSome(ReadBuffer_.data(), kFileBlockSize);
     NoteRecv(Got, Got < 0 ? errno : 0);
     if (Got <= 0)
@@ -618,6 +628,80 @@ int TStarSocket::ReceiveToStream()
         return -1;
     }
     return int(Got);
+}
+
+int TStarSocket::SpliceToStream()
+{
+    const int File = ReceiveStream->handle();
+    const int Flags = ::fcntl(File, F_GETFL);
+    if (Flags == -1 || (Flags & O_APPEND) != 0) // splice cannot append
+        return kNotSpliced;
+    if (!Pipe_)
+        Pipe_ = std::make_unique<TSplicePipe>();
+    bool CopyFromNowOn = false;
+    const long Got = Pipe_->Move(Handle, File, kFileBlockSize, &CopyFromNowOn);
+    const int Errno = Got < 0 ? errno : 0;
+    if (CopyFromNowOn)
+        ZeroCopy = false;
+    if (Got == TSplicePipe::kWriteFailed) {
+        delete ReceiveStream;
+        ReceiveStream = nullptr;
+        return -1;
+    }
+    if (Got < 0 && ZeroCopyUnsupported(Errno)) {
+        ZeroCopy = false; // this connection copies from here on
+        return kNotSpliced;
+    }
+    NoteRecv(Got, Errno);
+    if (Got <= 0)
+        return 0;
+    // The file's descriptor has moved on; QFile keeps its own idea of the position.
+    if (!ReceiveStream->seek(ReceiveStream->pos() + Got)) {
+        delete ReceiveStream;
+        ReceiveStream = nullptr;
+        return -1;
+    }
+    return int(Got);
+}
+
+long TStarSocket::SendFromFile(int File, off_t* Offset, int Count)
+{
+    if (Count <= 0)
+        return 0;
+    if (Tls_) {
+        errno = EOPNOTSUPP;
+        return kFileFailed;
+    }
+    const long Sent = SendFileBlock(Handle, File, Offset, std::size_t(Count));
+    if (Sent > 0) {
+        LastError = 0;
+        return Sent;
+    }
+    if (Sent == 0)
+        return kFileEnd;
+    const int Errno = errno;
+    switch (Errno) {
+    case EAGAIN:
+    case EPIPE:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ENOTCONN:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case ENOBUFS:
+        break; // the connection's answer: as Send reports it
+    default:
+        errno = Errno;
+        return kFileFailed;
+    }
+    LastError = StoredError(Errno);
+    if (LastError == 0) {
+        WriteWanted_ = true; // OnWrite once the socket can take data again
+        UpdateNotifiers();
+    }
+    return 0;
 }
 
 int TStarSocket::ReadLines()

@@ -40,6 +40,7 @@
 #include <QString>
 
 #include <netinet/in.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,7 @@ class QHostInfo;
 class QSocketNotifier;
 class QTimer;
 class TTlsStream;
+class TSplicePipe;
 
 // One recv per read notice in file and raw modes, and the chunk size of uploads.
 inline constexpr int kFileBlockSize = 64 * 1024;
@@ -130,6 +132,15 @@ public:
     // bytes read, 0 when none came, or -1 when writing to ReceiveStream failed (the stream is then
     // freed and ReceiveStream cleared; the socket stays open).
     int ReceiveToStream();
+    // One sendfile of at most Count bytes of the file File from *Offset (which advances), for
+    // uploads without a copy through the program. Returns the bytes sent (>= 1); 0 as Send does
+    // (LastError set, or 0 when it would block and OnWrite follows); kFileEnd when the file has
+    // no byte at *Offset; kFileFailed when the file could not be read or cannot be sent this way
+    // (errno tells: ZeroCopyUnsupported(errno) means copy instead). Not with TLS (kFileFailed,
+    // errno EOPNOTSUPP).
+    static constexpr long kFileEnd = -1;
+    static constexpr long kFileFailed = -2;
+    long SendFromFile(int File, off_t* Offset, int Count);
     // One recv of at most kLineBlockSize, split into lines (see the class comment and
     // kMaxLineLength); OnReadLine per complete line, then OnLinesRead once for the block, then
     // pending user-interface events are processed once. Returns the recv result (-1 for an error or would-block). A call made while
@@ -201,6 +212,10 @@ public:
     // Destination of file mode, owned by the socket while set (freed by the destructor, or by whoever
     // clears it). Open it with QIODevice::Unbuffered: blocks are already kFileBlockSize.
     QFile* ReceiveStream = nullptr;
+    // File mode moves the data from the socket into ReceiveStream inside the kernel (splice
+    // through a pipe) instead of reading and writing it, with the same results and events; set
+    // per transfer. Ignored with TLS on, and for a stream without a descriptor or opened to append.
+    bool ZeroCopy = false;
     QString AddressText;          // dotted address of the server when known
     QString HostName;             // name of the server when it must be looked up
     QString FtpServer;            // the server as given; set it through SetFtpServer
@@ -241,6 +256,7 @@ private:
     void CloseSequence(int Error);
     void NoteRecv(long Result, int Errno);
     void DeliverLines();
+    int SpliceToStream();
     // The descriptor's recv and send, through the TLS layer when there is one (errno conventions).
     long RecvSome(void* Buffer, long Count);
     long SendSome(const void* Buffer, long Count, int Flags);
@@ -267,6 +283,7 @@ private:
     bool DiscardingLine_ = false; // dropping the rest of an over-long line
     QByteArray ReadBuffer_;
     std::unique_ptr<TTlsStream> Tls_;
+    std::unique_ptr<TSplicePipe> Pipe_; // ZeroCopy's pipe, opened on first use
     bool TlsKickPosted_ = false; // a read without a notice is queued (bytes wait inside TLS)
     int SocketFamily_ = AF_INET; // family of Handle
 };

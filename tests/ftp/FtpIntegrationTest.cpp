@@ -114,15 +114,21 @@ TEST_P(FtpServers, TransfersInBothModes)
 {
     CORVANE_REQUIRE_PEER(p, GetParam());
     QTemporaryDir local;
-    for (const char* leftover : {"upload-pasv.bin", "upload-port.bin", "append-pasv.bin", "append-port.bin"})
-        QFile::remove(p.userRoot + "/" + leftover); // from an earlier run against the same peers
+    for (const char* leftover : {"pasv", "port", "pasv-zc", "port-zc"}) { // from an earlier run against the same peers
+        QFile::remove(p.userRoot + "/upload-" + leftover + ".bin");
+        QFile::remove(p.userRoot + "/append-" + leftover + ".bin");
+    }
     for (const bool passive : {true, false}) {
+      // Binary transfers copy through the program or move inside the kernel: both on every server.
+      for (const bool zeroCopy : {true, false}) {
         SCOPED_TRACE(passive ? "passive" : "active");
+        SCOPED_TRACE(zeroCopy ? "zero copy" : "copying");
         TSession s;
         s.Direct(p);
         s.ftp.UsePasv = passive;
+        s.ftp.ZeroCopy = zeroCopy;
         ASSERT_TRUE(s.Login()) << s.Why().toStdString();
-        const QString mode = passive ? QStringLiteral("pasv") : QStringLiteral("port");
+        const QString mode = QString(passive ? "pasv" : "port") + (zeroCopy ? "-zc" : "");
 
         // Listing (with the hidden-files option: every server here takes it or refuses it cleanly)
         s.ftp.ShowHiddenFiles = true;
@@ -195,6 +201,7 @@ TEST_P(FtpServers, TransfersInBothModes)
         EXPECT_TRUE(s.ftp.InitialDirectory.endsWith(QStringLiteral("/tree"))) << s.ftp.InitialDirectory.toStdString();
         ASSERT_TRUE(s.Run([&] { s.ftp.List(); })) << s.Why().toStdString();
         EXPECT_TRUE(s.ftp.Listing.join('\n').contains("a.txt"));
+      }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -737,4 +738,127 @@ TEST(FtpMisbehaviour, OverwritingDownloadKeepsTheLocalFileUntilTheServerAccepts)
         EXPECT_FALSE(f.ftp.Success);
         EXPECT_EQ(FileBytes(f.ftp.LocalFile), original);
     }
+}
+
+// Binary transfers move their data inside the kernel (splice, sendfile) unless ZeroCopy is off;
+// both paths must give the same events, bytes and counts: a download with its progress, a
+// resumed download, an appending upload block by block, a local write failure and an abort
+// followed by the next command.
+TEST(FtpTransfer, CopyingAndZeroCopyPathsGiveTheSameEvents)
+{
+    struct TOutcome {
+        QStringList events;             // every event but progress
+        std::vector<qint64> uploadProgress;
+    };
+    std::vector<TOutcome> outcomes;
+    for (const bool zeroCopy : {false, true}) {
+        SCOPED_TRACE(zeroCopy ? "zero copy" : "copying");
+        TOutcome outcome;
+        TTransferFixture f;
+        ASSERT_TRUE(f.Login());
+        f.ftp.ZeroCopy = zeroCopy;
+        std::vector<qint64> progress;
+        QObject::connect(&f.ftp, &TFtp::OnFtpInfo, &f.log.context, [&](TFtp* ftp, int info, const QString&) {
+            if (info == ftpInfoProgress)
+                progress.push_back(ftp->BytesTransferred);
+        });
+
+        // Download: every block counted once, the meter rising to the file's size.
+        const QByteArray payload = Bytes(300000, 7);
+        f.ftp.LocalFile = f.Local("got.bin");
+        f.ftp.RemoteFile = QStringLiteral("got.bin");
+        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(payload, "150 go\r\n", "226 ok\r\n")},
+                          [&] { f.ftp.Download(false); }))
+            << f.Why();
+        EXPECT_TRUE(f.ftp.Success) << f.Why();
+        EXPECT_EQ(FileBytes(f.ftp.LocalFile), payload);
+        EXPECT_EQ(f.ftp.BytesTransferred, payload.size());
+        ASSERT_FALSE(progress.empty());
+        for (std::size_t i = 0; i < progress.size(); ++i) {
+            const qint64 before = i == 0 ? 0 : progress[i - 1];
+            EXPECT_GT(progress[i], before);
+            EXPECT_LE(progress[i] - before, kFileBlockSize);
+        }
+        EXPECT_LE(progress.back(), payload.size());
+        outcome.events += f.log.lines;
+
+        // Resumed download: appended at the local file's end.
+        const QByteArray whole = Bytes(150000, 8);
+        f.ftp.LocalFile = f.Local("partial.bin");
+        {
+            QFile part(f.ftp.LocalFile);
+            ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+            part.write(whole.left(70001));
+        }
+        f.ftp.RemoteFile = QStringLiteral("whole.bin");
+        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), R("350 Restarting at 70001\r\n"),
+                           SendData(whole.mid(70001), "150 go\r\n", "226 ok\r\n")},
+                          [&] { f.ftp.Download(true); }))
+            << f.Why();
+        EXPECT_EQ(FileBytes(f.ftp.LocalFile), whole);
+        EXPECT_EQ(f.ftp.BytesTransferred, whole.size() - 70001);
+        outcome.events += f.log.lines;
+
+        // Appending upload: one progress event per block of the file, at the same counts.
+        const QByteArray source = Bytes(200000, 9);
+        f.ftp.LocalFile = f.Local("source.bin");
+        {
+            QFile file(f.ftp.LocalFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(source);
+        }
+        f.ftp.RemoteFile = QStringLiteral("target.bin");
+        f.ftp.ResumePos = 500;
+        progress.clear();
+        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), ReceiveData("150 send it\r\n", "226 stored\r\n")},
+                          [&] { f.ftp.Upload(); }))
+            << f.Why();
+        EXPECT_EQ(f.server.received, source.mid(500));
+        EXPECT_EQ(f.ftp.BytesTransferred, source.size() - 500);
+        outcome.uploadProgress = progress;
+        outcome.events += f.log.lines;
+
+        // A local file that cannot take the data: error 21, never success.
+        if (QFile::exists(QStringLiteral("/dev/full"))) {
+            f.ftp.LocalFile = QStringLiteral("/dev/full");
+            f.ftp.RemoteFile = QStringLiteral("big");
+            ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"),
+                               SendData(Bytes(500000), "150 go\r\n", "426 Connection reset\r\n")},
+                              [&] { f.ftp.Download(false); }))
+                << f.Why();
+            EXPECT_TRUE(f.log.Has("ftpErrLocalWrite Cannot write to /dev/full")) << f.Why();
+            EXPECT_FALSE(f.ftp.Success);
+            outcome.events += f.log.lines;
+        }
+
+        // Abort at the first progress, then the next command gets its own reply.
+        bool aborted = false;
+        QMetaObject::Connection abort = QObject::connect(&f.ftp, &TFtp::OnFtpInfo, &f.log.context, [&](TFtp* ftp, int info, const QString&) {
+            if (info == ftpInfoProgress && !aborted) {
+                aborted = true;
+                ftp->Abort();
+            }
+        });
+        f.ftp.LocalFile = f.Local("aborted.bin");
+        f.ftp.RemoteFile = QStringLiteral("aborted.bin");
+        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), Held(SendData(Bytes(1000), "150 go\r\n", "", false)),
+                           R("426 Transfer aborted\r\n"), R("200 NOOP ok\r\n")},
+                          [&] { f.ftp.Download(false); }))
+            << f.Why();
+        QObject::disconnect(abort);
+        EXPECT_TRUE(aborted);
+        EXPECT_FALSE(f.ftp.Success);
+        outcome.events += f.log.lines;
+        ASSERT_TRUE(f.Run({R("250 CWD ok\r\n"), R("257 \"/next\"\r\n")}, [&] { f.ftp.ChangeDir(QStringLiteral("/next")); }))
+            << f.Why();
+        EXPECT_TRUE(f.log.Has("DirectoryChanged")) << f.Why();
+        outcome.events += f.log.lines;
+        outcomes.push_back(outcome);
+    }
+    ASSERT_EQ(outcomes.size(), 2u);
+    for (TOutcome& outcome : outcomes) // the data ports differ from run to run
+        outcome.events.replaceInStrings(QRegularExpression(QStringLiteral("^ftpInfoReply 227 .*")), QStringLiteral("227"));
+    EXPECT_EQ(outcomes[0].events, outcomes[1].events);
+    EXPECT_EQ(outcomes[0].uploadProgress, outcomes[1].uploadProgress);
+    EXPECT_EQ(outcomes[1].uploadProgress, (std::vector<qint64>{65536, 131072, 196608, 199500}));
 }

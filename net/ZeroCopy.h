@@ -1,0 +1,44 @@
+#pragma once
+// Moving file data between a connected socket and a local file without copying it through the
+// program (Linux): a download goes socket -> pipe -> file with splice, an upload file -> socket
+// with sendfile. TStarSocket uses these for file mode and SendFromFile when a transfer asks for
+// it; the results follow recv/send conventions so the socket's events stay the same.
+#include <sys/types.h>
+
+#include <cstddef>
+
+// A pipe that carries spliced data from a socket to a file. Opened on first use, kept for the
+// socket's next transfers.
+class TSplicePipe {
+public:
+    TSplicePipe() = default;
+    ~TSplicePipe();
+    TSplicePipe(const TSplicePipe&) = delete;
+    TSplicePipe& operator=(const TSplicePipe&) = delete;
+
+    // What Move returns when the file could not take the bytes (errno tells why); the pipe is
+    // emptied (reopened), the bytes are lost with the transfer.
+    static constexpr long kWriteFailed = -2;
+
+    // Moves at most Count bytes from Socket into File at File's offset (which advances). Returns
+    // the bytes moved (> 0); 0 when the peer has closed; -1 with errno when reading the socket
+    // failed (EAGAIN: nothing is waiting; EINVAL or ENOSYS: the socket cannot be spliced, copy
+    // instead); kWriteFailed. A file that takes no splice gets the bytes written the usual way
+    // and *CopyFromNowOn set.
+    long Move(int Socket, int File, std::size_t Count, bool* CopyFromNowOn);
+
+private:
+    bool Open();
+    void Reset();
+    bool DrainByCopy(int File, long Count);
+    int read_ = -1;
+    int write_ = -1;
+};
+
+// One sendfile of at most Count bytes of File from *Offset (which advances) to Socket. Returns
+// the bytes sent (> 0), 0 at the end of the file, or -1 with errno (EAGAIN: the socket is full).
+long SendFileBlock(int Socket, int File, off_t* Offset, std::size_t Count);
+
+// Whether an errno of SendFileBlock or a splice means the descriptors cannot do it at all (copy
+// instead), as opposed to a failure of the connection or the file.
+bool ZeroCopyUnsupported(int Errno);
