@@ -480,6 +480,8 @@ QVariant TCorvListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return CellOf(row, index.column());
+    case Qt::EditRole:
+        return index.column() == 0 ? CellOf(row, 0) : QVariant();
     case Qt::ToolTipRole:
         return PlainToolTip(CellOf(row, index.column()));
     case Qt::DecorationRole: {
@@ -516,7 +518,18 @@ Qt::ItemFlags TCorvListModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+    const Qt::ItemFlags editable = OnCaptionEdited && index.column() == 0 ? Qt::ItemIsEditable : Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren | editable;
+}
+
+bool TCorvListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !OnCaptionEdited || !index.isValid() || index.column() != 0)
+        return false;
+    const QString text = value.toString();
+    if (text == Caption(index.row()))
+        return false;
+    return OnCaptionEdited(index.row(), text);
 }
 
 QStringList TCorvListModel::mimeTypes() const { return {QString::fromLatin1(kRowDragMimeType)}; }

@@ -5,6 +5,7 @@
 #include "controls/ListViewCompare.h"
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <QIcon>
 #include <QList>
 
@@ -88,12 +89,18 @@ public:
     // Tag written into drags that start from this list.
     void SetDragTag(int tag) { m_dragTag = tag; }
 
+    // In-place editing of the first column: set, the captions become editable and an edit is
+    // committed through it (row position, new text); it returns whether the edit was taken. The
+    // callback updates the row itself (or leaves it as it was).
+    std::function<bool(int position, const QString& text)> OnCaptionEdited;
+
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
     Qt::DropActions supportedDragActions() const override;

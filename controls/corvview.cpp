@@ -208,6 +208,26 @@ void TCorvListView::SetRowSelect(bool on)
     m_details->viewport()->update();
 }
 
+void TCorvListView::SetCaptionEditing(std::function<bool(int row, const QString& text)> commit)
+{
+    const bool on = bool(commit);
+    m_model->OnCaptionEdited = std::move(commit);
+    const QAbstractItemView::EditTriggers triggers =
+        on ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked : QAbstractItemView::NoEditTriggers;
+    m_details->setEditTriggers(triggers);
+    m_icons->setEditTriggers(triggers);
+}
+
+void TCorvListView::EditCaption(int row)
+{
+    if (row < 0 || row >= RowCount() || !m_model->OnCaptionEdited)
+        return;
+    QAbstractItemView* view = ActiveView();
+    const QModelIndex index = m_model->index(row, 0);
+    view->setCurrentIndex(index);
+    view->edit(index);
+}
+
 void TCorvListView::SetTag(int tag)
 {
     m_tag = tag;

@@ -55,6 +55,11 @@ public:
     void SetRowSelect(bool on);
     void SetImageLists(QList<QIcon> large, QList<QIcon> small) { m_model->SetImageLists(std::move(large), std::move(small)); }
     int Tag() const { return m_tag; }
+    // In-place editing of the captions (F2 or a click on a selected row): `commit` takes the
+    // row position and the new text and returns whether it was taken. Null switches it off.
+    void SetCaptionEditing(std::function<bool(int row, const QString& text)> commit);
+    // Opens the caption editor of a row (as F2 does).
+    void EditCaption(int row);
     void SetTag(int tag);
     // The view that shows the rows in the current style (for menus, fonts and focus).
     QAbstractItemView* ActiveView() const;

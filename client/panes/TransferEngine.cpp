@@ -6,6 +6,7 @@
 #include "platform/Prompts.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -40,7 +41,7 @@ TTransferEngine::TTransferEngine(TFtp& ftp, TTransferQueue& queue, TTransferHost
     : QObject(parent), ftp_(ftp), queue_(queue), host_(host), options_(options)
 {
     refreshTimer_.setSingleShot(true);
-    connect(&refreshTimer_, &QTimer::timeout, this, [this] { host_.ReadLocalDirectory(); });
+    connect(&refreshTimer_, &QTimer::timeout, this, &TTransferEngine::TimedLocalRefresh);
     // The completion events of a batch are the engine's own; the ones it leaves (a view or edit
     // download, a Make Directory command) belong to the file operations, which listen as well.
     connect(&ftp_, &TFtp::OnFileReceived, this, [this] { FTPFileReceived(); });
@@ -578,8 +579,18 @@ void TTransferEngine::RequestLocalRefresh()
 {
     // Files that arrive close together share one re-read: a large folder is read once per
     // interval rather than once per file, and the pane still ends up showing every file.
+    // The wait grows with what a re-read costs, so a folder of many thousand files does not
+    // spend a growing share of the batch re-reading itself: at most a tenth of the time.
     if (!refreshTimer_.isActive())
-        refreshTimer_.start(RefreshDelayMs);
+        refreshTimer_.start(int(std::min<qint64>(std::max<qint64>(RefreshDelayMs, 9 * lastRefreshMs_), 60000)));
+}
+
+void TTransferEngine::TimedLocalRefresh()
+{
+    QElapsedTimer clock;
+    clock.start();
+    host_.ReadLocalDirectory();
+    lastRefreshMs_ = clock.elapsed();
 }
 
 void TTransferEngine::FlushLocalRefresh()

@@ -80,7 +80,8 @@ public:
     QString BatchStartLocalDir() const { return batchStartLocalDir_; }
     QString BatchStartRemoteDir() const { return batchStartRemoteDir_; }
     QString UploadTargetDirectory() const { return uploadTarget_; }
-    // How long ReceiveRefresh waits to gather the refreshes of files that arrive close together.
+    // How long ReceiveRefresh waits at least to gather the refreshes of files that arrive close
+    // together; nine times the last re-read's duration when that is longer.
     int RefreshDelayMs = 400;
 
 private:
@@ -103,6 +104,7 @@ private:
     void PreserveDate(const QString& localFile);
     void RequestLocalRefresh();
     void FlushLocalRefresh();
+    void TimedLocalRefresh();
     std::vector<QueueEntry> DroppedEntries(const QStringList& files, const QString& targetBase) const;
 
     TFtp& ftp_;
@@ -120,4 +122,5 @@ private:
     QString dirBeforeChange_;
     QString expectedDir_;
     QTimer refreshTimer_;
+    qint64 lastRefreshMs_ = 0;  // how long the last gathered re-read of the local pane took
 };

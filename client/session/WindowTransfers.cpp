@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace {
 
 std::vector<TPaneRowInfo> RowsOf(const TCorvListView& view, bool selectedOnly)
@@ -106,7 +108,21 @@ void TWindowTransfers::WireQueueView()
     };
     view.OnContextMenu = [this](TCorvListView&, const QPoint& pos) { ShowQueuePopup(pos); };
     view.OnSelectionChange = [this](TCorvListView&) { UpdateQueueCommands(); };
+    // The name edits in place: the entry's source (not the one in transfer; nothing a queue
+    // file line could not carry).
+    view.SetCaptionEditing([this](int row, const QString& text) { return EditSource(row, text); });
     SetUpQueueColumns(view.Model());
+}
+
+bool TWindowTransfers::EditSource(int row, const QString& text)
+{
+    const QString source = text.trimmed();
+    const bool carriable = std::none_of(source.begin(), source.end(), [](QChar c) { return c.unicode() < 0x20; });
+    if (source.isEmpty() || !carriable) {
+        LogLine(QStringLiteral("Queue entry not changed: the name is empty or holds a control character"), lkError);
+        return false;
+    }
+    return queue_.SetSource(row, source);
 }
 
 QString TWindowTransfers::FolderRowAt(const TCorvListView& view, int x, int y)

@@ -78,6 +78,8 @@ public:
 
     // ---- Queue pane commands ----
     void DeleteSelectedEntries();      // "&Delete Files", the Delete key
+    // The name column edited in place: the entry's source; false when refused.
+    bool EditSource(int row, const QString& text);
     void EditTargetOfSelection();      // "&Edit Target"
     void MoveSelectionUp();            // "Move &Up"
     void MoveSelectionDown();          // "&Move Down"

@@ -5,6 +5,7 @@
 #include "ClientTestSupport.h"
 #include "client/panes/Panes.h"
 #include "client/panes/QueueFile.h"
+#include <QApplication>
 #include "client/session/WindowTransfers.h"
 #include "controls/cXConsole.h"
 #include "controls/corvview.h"
@@ -20,11 +21,15 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
+#include <QDropEvent>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -275,6 +280,80 @@ TEST_P(WindowTransfer, ClosingDuringABatchLeavesThePendingBatchForTheSite)
     EXPECT_EQ(TIniFile(f.Home() + QStringLiteral("/corvane.ini")).ReadString("Queue", "Site"), QStringLiteral("mysite"));
 }
 
+// An overwrite the server refuses (the file went away after the listing): the local file is
+// untouched, the entry stays at the head, nothing counts as received.
+TEST_P(WindowTransfer, ARefusedOverwriteKeepsTheLocalFileAndTheEntry)
+{
+    CORVANE_REQUIRE_PEER(p, GetParam());
+    const QString name = Unique("gone") + ".txt";
+    const QString serverFile = QDir(p.userRoot).filePath(name);
+    cleanup << serverFile;
+    Write(serverFile, "the server's copy");
+    Write(local.filePath(name), "the user's own copy");
+    ASSERT_TRUE(OpenAndLogIn(p, "ResumeMode=2\r\n")) << Why();
+    W().Connection().CurrentSiteName = QStringLiteral("mysite");
+    SelectCaptions(*W().RemotePane().List(), {name});
+    ASSERT_TRUE(QFile::remove(serverFile));
+    W().Action("mnuDownload")->trigger();
+    ASSERT_TRUE(WaitBatchEnd()) << Why();
+    EXPECT_EQ(Read(local.filePath(name)), QByteArray("the user's own copy"));
+    ASSERT_EQ(T().QueueCount(), 1);
+    EXPECT_TRUE(W().WindowTransfers().Queue().Head()->Source.endsWith(name));
+    EXPECT_EQ(TIniFile(f.Home() + QStringLiteral("/stats.dat")).ReadString("mysite", "FilesDown"), QString());
+}
+
+// A small file system of its own (root mounts a 1 MiB tmpfs), so the disk really fills.
+class TSmallDisk {
+public:
+    TSmallDisk()
+    {
+        mounted_ = ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~TSmallDisk()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    QString Path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
+
+TEST_P(WindowTransfer, ADiskFullDownloadKeepsTheEntryAndReportsNothingComplete)
+{
+    CORVANE_REQUIRE_PEER(p, GetParam());
+    TSmallDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const QString name = Unique("full") + ".bin";
+    const QString serverFile = QDir(p.userRoot).filePath(name);
+    cleanup << serverFile;
+    Write(serverFile, Pattern(3 * 1024 * 1024, 6));
+    Write(serverFile + ".small", Pattern(1000, 7));
+    cleanup << serverFile + ".small";
+    ASSERT_TRUE(OpenAndLogIn(p)) << Why();
+    W().Connection().CurrentSiteName = QStringLiteral("mysite");
+    W().Panes().ShowLocalDirectory(disk.Path() + QLatin1Char('/'));
+
+    SelectCaptions(*W().RemotePane().List(), {name, name + ".small"});
+    W().Action("mnuDownload")->trigger();
+    ASSERT_TRUE(WaitBatchEnd()) << Why();
+    // The error in the session log, the batch stopped with both entries still queued.
+    bool errorShown = false;
+    for (const TLoggedLine& line : W().Logged)
+        errorShown = errorShown || (line.kind == lkError && line.text.contains(name));
+    EXPECT_TRUE(errorShown) << Why();
+    ASSERT_EQ(T().QueueCount(), 2) << Why();
+    EXPECT_EQ(W().WindowTransfers().Queue().Head()->Source.section(QLatin1Char('/'), -1), name);
+    // Nothing counted as received, and no file after it was started.
+    EXPECT_EQ(TIniFile(f.Home() + QStringLiteral("/stats.dat")).ReadString("mysite", "FilesDown"), QString());
+    EXPECT_FALSE(QFile::exists(disk.Path() + QLatin1Char('/') + name + ".small"));
+    EXPECT_LT(QFileInfo(disk.Path() + QLatin1Char('/') + name).size(), 3 * 1024 * 1024);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, WindowTransfer, ::testing::ValuesIn(ServerPeerNames()),
                          [](const auto& info) { return info.param.toStdString(); });
 
@@ -311,6 +390,61 @@ TEST(WindowQueueFile, AnAddressNameGoesThroughTheSafeNameCheck)
     w.Transfers().AppendUrlDownload(QStringLiteral("/pub/ok.zip"));
     ASSERT_EQ(w.Transfers().QueueCount(), 1);
     EXPECT_EQ(w.WindowTransfers().Queue().At(0).Target, dir.path() + QStringLiteral("/ok.zip"));
+}
+
+// The queue pane: the name edited in place through its editor; files dropped from the desktop
+// and rows dragged from a pane become entries.
+TEST(WindowQueuePane, TheNameEditsInPlace)
+{
+    TMainWindowFixture f;
+    TRecordingMain& w = f.Open();
+    w.Transfers().AppendUrlDownload(QStringLiteral("/pub/a.zip"));
+    w.Transfers().AppendUrlDownload(QStringLiteral("/pub/b.zip"));
+    for (const auto& [typed, expected] : {std::pair{"/pub/c.zip", "/pub/c.zip"}, std::pair{"   ", "/pub/c.zip"}}) {
+        w.Queue().EditCaption(1);
+        QLineEdit* editor = w.Queue().findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QString::fromLatin1(typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.WindowTransfers().Queue().At(1).Source, QString::fromLatin1(expected)) << typed;
+        EXPECT_EQ(w.Queue().Model().Caption(1), QString::fromLatin1(expected)) << typed;
+    }
+    EXPECT_EQ(w.WindowTransfers().Queue().At(0).Source, QStringLiteral("/pub/a.zip"));
+}
+
+TEST(WindowQueuePane, DroppedFilesAndPaneRowsBecomeEntries)
+{
+    TMainWindowFixture f;
+    TRecordingMain& w = f.Open();
+    QTemporaryDir dir;
+    Write(dir.filePath("one.txt"), "12345");
+    QDir().mkpath(dir.filePath("folder"));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(dir.filePath("one.txt")), QUrl::fromLocalFile(dir.filePath("folder"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w.Queue(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w.Queue(), &drop);
+    ASSERT_EQ(w.Transfers().QueueCount(), 2);
+    const TTransferQueue& q = w.WindowTransfers().Queue();
+    EXPECT_EQ(q.At(0).Kind, qekLocalFile);
+    EXPECT_EQ(q.At(0).SizeText, QStringLiteral("5"));
+    EXPECT_EQ(q.At(1).Kind, qekLocalFolder);
+
+    // Rows dragged from the local pane: its selection, as "&Add Files" would add it.
+    w.Panes().ShowLocalDirectory(dir.path() + QLatin1Char('/'));
+    TCorvListView& local = *w.LocalPane().List();
+    SelectCaptions(local, {"one.txt"});
+    std::unique_ptr<QMimeData> rows(local.Model().mimeData({local.Model().index(local.SelectedRows().front(), 0)}));
+    QDragEnterEvent rowEnter(QPoint(10, 10), Qt::CopyAction, rows.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w.Queue(), &rowEnter);
+    EXPECT_TRUE(rowEnter.isAccepted());
+    QDropEvent rowDrop(QPointF(10, 10), Qt::CopyAction, rows.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w.Queue(), &rowDrop);
+    ASSERT_EQ(w.Transfers().QueueCount(), 3);
+    EXPECT_EQ(q.At(2).Source, dir.filePath("one.txt"));
 }
 
 } // namespace
