@@ -7,10 +7,12 @@
 #include "client/panes/Panes.h"
 #include "controls/cXConsole.h"
 #include "controls/corvview.h"
+#include "ftp/Ftp.h"
 #include "support/Peers.h"
 #include "support/QtPrinters.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -143,6 +145,9 @@ TEST_P(WindowFileOps, MenusPopupsDeleteKeyAndDragOntoAFolder)
     // The Delete key in the remote pane: asked, then deleted on the server.
     remote.ClearSelection();
     remote.SetSelected(RowOf(remote, "a.txt"), true);
+    // A server's welcome text may have opened the message window: the user clicks back into the pane.
+    W().activateWindow();
+    QApplication::setActiveWindow(&W());
     remote.ActiveView()->setFocus();
     QTest::keyClick(remote.ActiveView(), Qt::Key_Delete);
     ASSERT_TRUE(WaitUntil([&] { return !QFile::exists(base + "/a.txt") && W().Connection().State == ssReady; }, 30000))
