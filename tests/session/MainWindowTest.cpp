@@ -74,10 +74,13 @@ TEST(MainWindow, CommandsOfLaterWorkArePresentButDisabled)
 {
     TMainWindowFixture f;
     TRecordingMain& w = f.Open();
-    for (const char* later : {"mnuDownload", "mnuUpload", "mnuSiteManager", "mnuRunScript", "mnuSave",
-                              "mnuPrint", "mnuFrameSiteManager", "btnSiteManager"})
+    for (const char* later : {"mnuSiteManager", "mnuRunScript", "mnuSave", "mnuPrint", "mnuFrameSiteManager",
+                              "btnSiteManager"})
         EXPECT_FALSE(w.Action(later)->isEnabled()) << later;
-    for (const char* built : {"mnuExit", "mnuAbort", "mnuNewSession", "mnuContents", "mnuOpenURL", "mnuShowToolbar"})
+    // The transfer and file commands are built: their shortcuts work with the menu closed, and
+    // each checks the session and the selection itself.
+    for (const char* built : {"mnuExit", "mnuAbort", "mnuNewSession", "mnuContents", "mnuOpenURL", "mnuShowToolbar",
+                              "mnuDownload", "mnuUpload", "mnuRename", "mnuDelete", "mnuMakeDir"})
         EXPECT_TRUE(w.Action(built)->isEnabled()) << built;
     EXPECT_EQ(w.Action("mnuFrameSiteManager")->text(), QStringLiteral("&Site Manager"));
 }
