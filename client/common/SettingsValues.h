@@ -8,7 +8,8 @@
 
 struct TSettings {
     // General loader (G)
-    QString Editor = QStringLiteral("notepad.exe");
+    // Empty: the desktop's program for the file's type (xdg-open), here as for "Viewer".
+    QString Editor;
     QString Path;
     QString Email = QStringLiteral("guest@example.com");
     int Delay = 30;

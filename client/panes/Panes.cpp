@@ -410,6 +410,9 @@ QMenu* TPanes::ViewPopup()
     viewPopup_->addAction(QStringLiteral("Line &Up Icons"), this, [this] { LineUpIcons(); });
     viewPopup_->addSeparator();
     const bool enabled = ViewCommandsEnabled();
+    if (MakeDirectoryCommand)
+        viewPopup_->addAction(QStringLiteral("Make &Directory"), this, [this] { MakeDirectoryCommand(); })
+            ->setEnabled(enabled);
     viewPopup_->addAction(QStringLiteral("Refresh"), this, [this] { Refresh(); })->setEnabled(enabled);
     viewPopup_->addAction(QStringLiteral("&Change Directory"), this, [this] { ChangeDirectory(); })->setEnabled(enabled);
     return viewPopup_;

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QMenu;
 class QPoint;
 
@@ -60,6 +62,8 @@ public:
     bool FindNextEnabled() const { return findNextEnabled_; }
     // The view popup for the active pane, checks and enabled states set as when it opens.
     QMenu* ViewPopup();
+    // The view popup's "Make &Directory" (the file operations'); without it the entry is left out.
+    std::function<void()> MakeDirectoryCommand;
 
     // Text lines of the remote directory for "&Save" and "&Print".
     QStringList RemoteDirectorySaveLines(const QDateTime& now) const;

@@ -10,6 +10,9 @@
 #include "client/panes/PaneWidgets.h"
 #include "client/panes/Panes.h"
 #include "client/panes/PathHelpers.h"
+#include "client/panes/FileOperations.h"
+#include "platform/ProgramLauncher.h"
+#include "client/common/FileDialogs.h"
 #include "client/session/CrashReport.h"
 #include "client/session/CustomCommandRun.h"
 #include "client/session/DisplaySettings.h"
@@ -96,9 +99,11 @@ public:
     // session is ready.
     void RemoteListingFinished() override
     {
-        if (!transfers_().ContinueAfterListing())
+        if (!transfers_().ContinueAfterListing() && !(ContinueFileOperations && ContinueFileOperations()))
             session_().SetReady();
     }
+    // A recursive delete goes on from the listing of each folder it enters.
+    std::function<bool()> ContinueFileOperations;
     QFont LogFont() const override { return console_.font(); }
     bool DdeClientOn() const override { return scripts_.DdeClient().IsOpen(); }
     void SendDdeLine(const QString& line) override { scripts_.DdeClient().SendToDdeClient(line); }
@@ -194,6 +199,7 @@ TfrmMain::~TfrmMain()
     disconnect(ftp_, nullptr, nullptr, nullptr);
     delete centralWidget();
     siteCommands_.reset();
+    fileOps_.reset();
     connection_.reset();
     transfers_.reset();
     panes_.reset();
@@ -241,6 +247,7 @@ void TfrmMain::ComposeConcerns()
         ApplicationTitle = title;
         ShowWindowTitle();
     });
+    ComposeFileOperations();
 }
 
 void TfrmMain::WireEngineEvents()
@@ -315,9 +322,11 @@ void TfrmMain::BuildLayout()
         ShowWindowTitle();
     });
 
-    paneHost_ = std::make_unique<TPaneSession>([this]() -> TSessionControl& { return *connection_; },
-                                               [this]() -> TTransferControl& { return *transfers_; }, *statusLog_,
-                                               *automation_, *console_);
+    auto paneHost = std::make_unique<TPaneSession>([this]() -> TSessionControl& { return *connection_; },
+                                                   [this]() -> TTransferControl& { return *transfers_; }, *statusLog_,
+                                                   *automation_, *console_);
+    paneHost->ContinueFileOperations = [this] { return fileOps_ && fileOps_->ContinueAfterListing(); };
+    paneHost_ = std::move(paneHost);
     remoteSource_ = std::make_unique<TFtpRemoteSource>(*ftp_);
     paneDialogs_ = std::make_unique<TQtPaneDialogs>(this);
     paneOptions_ = std::make_unique<TPaneOptions>(TPaneOptions{setup_});
@@ -406,6 +415,7 @@ void TfrmMain::ConnectCommands()
     ConnectPaneCommands();
     ConnectTransferCommands();
     siteCommands_->ConnectCommands(sitesMenu_);
+    ConnectFileCommands();
 
     connect(serverMenu_, &QMenu::aboutToShow, this, &TfrmMain::ServerMenuOpened);
     connect(viewMenu_, &QMenu::aboutToShow, this, &TfrmMain::ViewMenuOpened);
@@ -487,13 +497,7 @@ void TfrmMain::ConnectTransferCommands()
     // The queue commands follow the session: after each event that may end a chain.
     for (auto signal : {&TFtp::OnFtpReady, &TFtp::OnListingDone, &TFtp::OnLoggedIn, &TFtp::OnFtpQuit})
         connect(ftp_, signal, t, [t] { QTimer::singleShot(0, t, &TWindowTransfers::UpdateQueueCommands); });
-    connect(panes_.get(), &TPanes::commandPopupRequested, this, [this](bool remote, const QPoint& pos) {
-        QMenu menu(this);
-        menu.addAction(remote ? actions_.mnuDownload : actions_.mnuUpload);
-        menu.addAction(actions_.mnuQueueAdd);
-        transfers_->UpdateQueueCommands();
-        menu.exec(pos);
-    });
+    // The command popup (transfers, queue and file commands) is the file commands' (ShowCommandPopup).
     t->WirePaneCommands();
     t->UpdateQueueCommands();
 }

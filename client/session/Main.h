@@ -36,6 +36,10 @@ class TFtp;
 class TIniFile;
 class TSiteDatabase;
 class TLocalPane;
+class TFileOperations;
+class TFileDialogs;
+class TProgramLauncher;
+struct TCommandContext;
 class TPanes;
 class TQuickConnectBar;
 class TRemotePane;
@@ -73,6 +77,7 @@ public:
     // The one settings object, as loaded at start (general, display and window keys).
     TSettings& Setup() { return setup_; }
     TPanes& Panes() { return *panes_; }
+    TFileOperations& FileOps() { return *fileOps_; }
     TLocalPane& LocalPane();
     TRemotePane& RemotePane();
     TCorvListView& Queue() { return *queue_; }
@@ -148,6 +153,11 @@ public:
     // How a program start is done ("&New Session"); tests replace it.
     std::function<bool(const QString& program, const QStringList& arguments, const QString& password)> StartProgram;
 
+    // The command popup, filled and enabled; shown at the point unless a test takes it here.
+    std::function<void(QMenu& popup)> CommandPopupShown;
+    void ShowCommandPopup(bool remote, const QPoint& globalPos);
+    void mnuManualDownloadClick();
+
     // The manual's index page, found next to the program or in the source tree.
     static QString ManualIndexPath();
 
@@ -185,6 +195,13 @@ private:
     void OptionsMenuOpened();
     void ViewMenuOpened();
     void ConnectPaneCommands();
+    // The file operations (MainFileCommands.cpp).
+    void ComposeFileOperations();
+    void ConnectFileCommands();
+    void CommandsMenuOpened();
+    void CommandsMenuClosed();
+    TCommandContext FileCommandContext() const;
+    QList<QAction*> FileCommandActions() const;
     void ConnectTransferCommands();
     void ShowWindowTitle();
 
@@ -231,6 +248,9 @@ private:
     std::unique_ptr<TSiteCommands> siteCommands_;
     std::unique_ptr<TCustomCommandRunner> customRunner_;
     TCustomCommandMenu* customMenu_ = nullptr;
+    std::unique_ptr<TProgramLauncher> launcher_;
+    std::unique_ptr<TFileDialogs> fileDialogs_;
+    std::unique_ptr<TFileOperations> fileOps_;
 
     QToolBar* toolbar_ = nullptr;
     TCorvListView* queue_ = nullptr;

@@ -123,6 +123,20 @@ TEST_F(FileOpsScripted, FolderWithSubFolderDeletesFilesBeforeFoldersAndEndsListi
     EXPECT_TRUE(rig.panel1History.contains("0 file(s) remaining"));
 }
 
+TEST_F(FileOpsScripted, TreeDeleteListsEachFolderEvenWithAutoRefreshOff)
+{
+    ASSERT_TRUE(ConnectAndList(Dir("A"))) << Why();
+    rig.settings.AutoRefresh = false;
+    rig.Select(rig.remoteView, {"A"});
+    Script(Enter("/A", File("f")));
+    Script({{"DELE f", R("250 gone\r\n")}});
+    Script(Enter("/", Dir("A")));
+    Script({{"RMD /A", R("250 removed\r\n")}});
+    ASSERT_TRUE(RunToReady([this] { rig.ops->DeleteSelection(true); })) << Why();
+    Settle(200);
+    EXPECT_EQ(server.transcript, expected);
+}
+
 TEST_F(FileOpsScripted, AnsweringNoToTheFolderWarningDeletesNothing)
 {
     ASSERT_TRUE(ConnectAndList(Dir("A") + File("top.txt"))) << Why();

@@ -77,8 +77,10 @@ TEST(MainWindow, CommandsOfLaterWorkArePresentButDisabled)
     for (const char* later : {"mnuSiteManager", "mnuRunScript", "mnuSave", "mnuPrint", "mnuFrameSiteManager",
                               "btnSiteManager"})
         EXPECT_FALSE(w.Action(later)->isEnabled()) << later;
+    // The transfer and file commands are built: their shortcuts work with the menu closed, and
+    // each checks the session and the selection itself.
     for (const char* built : {"mnuExit", "mnuAbort", "mnuNewSession", "mnuContents", "mnuOpenURL", "mnuShowToolbar",
-                              "mnuDownload", "mnuUpload", "mnuLoadQueue"})
+                              "mnuDownload", "mnuUpload", "mnuLoadQueue", "mnuRename", "mnuDelete", "mnuMakeDir"})
         EXPECT_TRUE(w.Action(built)->isEnabled()) << built;
     EXPECT_EQ(w.Action("mnuFrameSiteManager")->text(), QStringLiteral("&Site Manager"));
 }

@@ -22,7 +22,7 @@ TEST_F(SettingsTest, MissingFileGivesTheDocumentedDefaults)
     LoadSettings(ini, s);
     LoadDisplaySettings(ini, s);
     LoadWindowState(ini, s, {10, 20, 801, 600});
-    EXPECT_EQ(s.Editor, "notepad.exe");
+    EXPECT_EQ(s.Editor, "") << "the desktop's choice, not a program name of another platform";
     EXPECT_EQ(s.Delay, 30);
     EXPECT_EQ(s.Retry, 10);
     EXPECT_EQ(s.IdleTime, 45);
