@@ -697,9 +697,9 @@ void TConnectionControl::FTPQuit()
 
 void TConnectionControl::FTPReady()
 {
-    if (State == ssUploading)
-        transfers_.ChangeToUploadTarget();
-    else
+    // A refused command inside a batch is the batch's to judge (a folder that exists already is
+    // entered; anything else stops the batch with the entry still queued).
+    if (!transfers_.FTPReady())
         SetReady();
 }
 

@@ -10,7 +10,7 @@
 //   TSessionDesktop    the main window itself: titles, server messages, sounds, dial-up
 //   TStatusLog         the console and the status bar (TStatusLogView)
 //   TPaneControl       the panes (TPanes)
-//   TTransferControl   the queue and the transfer meter (TQueueStandIn until the engine lands)
+//   TTransferControl   the queue and the transfer meter (TWindowTransfers)
 //   TScriptControl     the scripts (TNoScripts until the automation lands)
 //   TPrompts           every modal question
 #include "client/common/PaneControl.h"

@@ -15,7 +15,6 @@
 #include "client/session/EventSound.h"
 #include "client/session/DialUpLink.h"
 #include "client/session/QtPrompts.h"
-#include "client/session/QueueStandIn.h"
 #include "client/session/QuickConnectBar.h"
 #include "client/session/SessionHandover.h"
 #include "client/session/SessionSites.h"
@@ -24,6 +23,8 @@
 #include "client/session/StatusLogView.h"
 #include "client/session/TrayIcon.h"
 #include "client/session/WindowPlacement.h"
+#include "client/session/WindowTransfers.h"
+#include "client/panes/QueueFile.h"
 #include "client/sites/SiteDatabase.h"
 #include "controls/cXConsole.h"
 #include "controls/corvview.h"
@@ -47,6 +48,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
 #include <QResizeEvent>
@@ -76,9 +78,10 @@ constexpr int kDesignedHeight = 680;
 // scripts. Nothing passes through the window.
 class TPaneSession : public TPaneHost {
 public:
-    TPaneSession(std::function<TSessionControl&()> session, TStatusLog& log, TScriptControl& scripts,
-                 const TcXConsole& console)
-        : session_(std::move(session)), log_(log), scripts_(scripts), console_(console)
+    TPaneSession(std::function<TSessionControl&()> session, std::function<TTransferControl&()> transfers,
+                 TStatusLog& log, TScriptControl& scripts, const TcXConsole& console)
+        : session_(std::move(session)), transfers_(std::move(transfers)), log_(log), scripts_(scripts),
+          console_(console)
     {
     }
     TSessionState SessionState() const override { return session_().SessionState(); }
@@ -88,12 +91,18 @@ public:
     void ShowStatus(int code) override { session_().ShowStatus(code); }
     void LogLine(const QString& text, TLogKind kind) override { log_.LogLine(text, kind); }
     bool ScriptRunning() const override { return scripts_.ScriptRunning(); }
-    // Nothing waits for a listing yet (queue and tree commands come with the transfer engine).
-    void RemoteListingFinished() override { session_().SetReady(); }
+    // The end of a listing continues a batch (entering a folder, the interrupted batch), else the
+    // session is ready.
+    void RemoteListingFinished() override
+    {
+        if (!transfers_().ContinueAfterListing())
+            session_().SetReady();
+    }
     QFont LogFont() const override { return console_.font(); }
 
 private:
     std::function<TSessionControl&()> session_;
+    std::function<TTransferControl&()> transfers_;
     TStatusLog& log_;
     TScriptControl& scripts_;
     const TcXConsole& console_;
@@ -182,6 +191,7 @@ TfrmMain::~TfrmMain()
     delete centralWidget();
     siteCommands_.reset();
     connection_.reset();
+    transfers_.reset();
     panes_.reset();
 }
 
@@ -192,12 +202,34 @@ void TfrmMain::ComposeConcerns()
     BuildToolbar();
 
     sessionSites_ = std::make_unique<TSessionSites>(*sites_, *statistics_, *prompts_);
-    transfers_ = std::make_unique<TQueueStandIn>(*queue_, *status_, completionChoice_, actions_, setup_, *panes_,
-                                                 [this] { return LocalPaneWidth(); });
+    TWindowTransferSession session;
+    session.Session = [this]() -> TSessionControl& { return *connection_; };
+    session.PendingAction = [this] { return connection_->PendingAction; };
+    session.SetPendingAction = [this](TPendingAction action) { connection_->PendingAction = action; };
+    session.SiteName = [this] { return connection_->CurrentSiteName; };
+    session.RenameExtensions = [this] { return connection_->SessionRenameExtensions; };
+    session.SessionTitle = [this] { return connection_->SessionTitle; };
+    session.ShowApplicationTitle = [this](const QString& title) {
+        ApplicationTitle = title;
+        tray_->SetToolTip(title);
+        ShowWindowTitle();
+    };
+    session.LocalPaneWidth = [this] { return LocalPaneWidth(); };
+    session.PlaySound = [this](int kind, const QString& file) { PlayEventSound(kind, file); };
+    session.StopAntiIdle = [this] { connection_->IdleTimer().stop(); };
+    session.ApplyTransferComplete = [this] {
+        const std::optional<TCompletionAction> choice = completionChoice_.Choice();
+        ApplyTransferCompleteChoice();
+        return choice && *choice != caIdle;
+    };
+    transfers_ = std::make_unique<TWindowTransfers>(
+        TWindowTransferParts{*ftp_, *queue_, *panes_, *status_, *statusLog_, *statistics_, completionChoice_, actions_,
+                             setup_, *prompts_, *bar_->TransferModePanel()},
+        std::move(session));
     connection_ = std::make_unique<TConnectionControl>(TConnectionParts{
         *ftp_, setup_, *bar_, *statusLog_, *panes_, *transfers_, scripts_, *sessionSites_, *prompts_, *this});
     siteCommands_ = std::make_unique<TSiteCommands>(TSiteCommands::TParts{
-        *sites_, *stats_, *connection_, *bar_, *ftp_, *prompts_, setup_, actions_, this,
+        *sites_, *stats_, *connection_, *bar_, *ftp_, *transfers_, *prompts_, setup_, actions_, this,
         [this] { return CurrentLocalDir(); }, [this] { return CurrentRemoteDir(); }});
     connect(siteCommands_.get(), &TSiteCommands::applicationTitleChanged, this, [this](const QString& title) {
         ApplicationTitle = title;
@@ -246,12 +278,7 @@ void TfrmMain::BuildLayout()
     queueSplitter_->setMinimumHeight(70);
     queue_ = new TCorvListView(queueSplitter_);
     queue_->setObjectName(QStringLiteral("queTransfer"));
-    queue_->AddColumn(QStringLiteral("Name"), 120);
-    queue_->AddColumn(QStringLiteral("Size"), 70, Qt::AlignRight);
-    queue_->AddColumn(QStringLiteral("Target"), 160);
-    queue_->SetViewStyle(vsReport);
-    queue_->SetAcceptFiles(true);
-    queue_->SetRowSelect(true);
+    // Its columns, rows and commands are the transfers' (WindowTransfers).
     console_ = new TcXConsole(queueSplitter_);
     console_->setObjectName(QStringLiteral("Console"));
     // The session log: a 3-D border and a vertical scroll bar; server text is not marked up.
@@ -282,7 +309,8 @@ void TfrmMain::BuildLayout()
         ShowWindowTitle();
     });
 
-    paneHost_ = std::make_unique<TPaneSession>([this]() -> TSessionControl& { return *connection_; }, *statusLog_,
+    paneHost_ = std::make_unique<TPaneSession>([this]() -> TSessionControl& { return *connection_; },
+                                               [this]() -> TTransferControl& { return *transfers_; }, *statusLog_,
                                                scripts_, *console_);
     remoteSource_ = std::make_unique<TFtpRemoteSource>(*ftp_);
     paneDialogs_ = std::make_unique<TQtPaneDialogs>(this);
@@ -370,6 +398,7 @@ void TfrmMain::ConnectCommands()
 
     ConnectCompletionChoice();
     ConnectPaneCommands();
+    ConnectTransferCommands();
     siteCommands_->ConnectCommands(sitesMenu_);
 
     connect(serverMenu_, &QMenu::aboutToShow, this, &TfrmMain::ServerMenuOpened);
@@ -407,6 +436,8 @@ void TfrmMain::EnableBuiltCommands()
           a.mnuRunProgram, a.mnuClearHistory, a.mnuShowQueue, a.mnuShowToolbar, a.mnuShowPrompts,
           a.mnuSiteResumes, a.mnuCompleteIdle, a.mnuCompleteDisconnect, a.mnuCompleteHangup, a.mnuCompleteQuit,
           a.mnuCopyLog, a.mnuContents, a.mnuRawCommand, a.mnuAbout, a.mnuHide,
+          // the transfers (the queue's entries follow the queue, UpdateQueueCommands)
+          a.mnuDownload, a.mnuUpload, a.mnuHaltTransfer,
           // the panes' commands
           a.mnuChangeDir, a.mnuRefresh, a.mnuFilterFiles, a.mnuFilterDirs, a.mnuShowLinks, a.mnuResolveLinks,
           a.mnuSelectAll, a.mnuInvertSelection, a.mnuGroupSelect, a.mnuFindFile, a.mnuLargeIcons, a.mnuSmallIcons,
@@ -416,6 +447,49 @@ void TfrmMain::EnableBuiltCommands()
     // These need a listed remote directory and an idle session.
     for (QAction* action : {a.mnuViewRawDir, a.mnuSave, a.mnuPrint})
         action->setEnabled(false);
+}
+
+void TfrmMain::ConnectTransferCommands()
+{
+    TWindowTransfers* t = transfers_.get();
+    const TMainActions& a = actions_;
+    auto on = [this](QAction* action, auto handler) { connect(action, &QAction::triggered, this, handler); };
+    on(a.mnuDownload, [t] { t->StartDownload(true); });
+    on(a.mnuUpload, [t] { t->StartUpload(true); });
+    on(a.mnuTransferQueue, [t] { t->TransferQueue(); });
+    on(a.btnSendQueue, [t] { t->TransferQueue(); });
+    auto addSelection = [this, t] {
+        t->AddSelectionToQueue(panes_->RemoteActive() ? TTransferSide::Remote : TTransferSide::Local);
+    };
+    on(a.mnuQueueAdd, addSelection);
+    on(a.btnAddQueue, addSelection);
+    on(a.mnuQueueDelete, [t] { t->DeleteSelectedEntries(); });
+    on(a.mnuQueueEditTarget, [t] { t->EditTargetOfSelection(); });
+    on(a.mnuQueueUp, [t] { t->MoveSelectionUp(); });
+    on(a.mnuQueueDown, [t] { t->MoveSelectionDown(); });
+    on(a.mnuQueueInfo, [t] { t->ShowQueueInfo(); });
+    on(a.mnuLoadQueue, [t] { t->LoadQueueFromMenu(); });
+    on(a.mnuSaveQueue, [t] { t->SaveQueueFromMenu(); });
+    on(a.mnuClearQueue, [t] { t->ClearQueueFromMenu(); });
+    on(a.btnClearQueue, [t] { t->ClearQueueFromMenu(); });
+    // The Delete key in the queue removes the selected entries.
+    auto* del = new QShortcut(QKeySequence::Delete, queue_);
+    del->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(del, &QShortcut::activated, this, [t] { t->DeleteSelectedEntries(); });
+    if (QMenu* queueMenu = menuBar()->findChild<QMenu*>(QStringLiteral("mnuQueue")))
+        connect(queueMenu, &QMenu::aboutToShow, t, &TWindowTransfers::UpdateQueueCommands);
+    // The queue commands follow the session: after each event that may end a chain.
+    for (auto signal : {&TFtp::OnFtpReady, &TFtp::OnListingDone, &TFtp::OnLoggedIn, &TFtp::OnFtpQuit})
+        connect(ftp_, signal, t, [t] { QTimer::singleShot(0, t, &TWindowTransfers::UpdateQueueCommands); });
+    connect(panes_.get(), &TPanes::commandPopupRequested, this, [this](bool remote, const QPoint& pos) {
+        QMenu menu(this);
+        menu.addAction(remote ? actions_.mnuDownload : actions_.mnuUpload);
+        menu.addAction(actions_.mnuQueueAdd);
+        transfers_->UpdateQueueCommands();
+        menu.exec(pos);
+    });
+    t->WirePaneCommands();
+    t->UpdateQueueCommands();
 }
 
 void TfrmMain::ConnectPaneCommands()
@@ -803,6 +877,8 @@ void TfrmMain::CloseSequence()
     connection_->ReconnectTimer().stop();
     if (connection_->State > ssConnecting && connection_->State != ssStarting)
         ftp_->Quote(QStringLiteral("QUIT"));
+    // A batch cut short by the close is offered again at the next start (a stored site only).
+    const bool batchLeft = transfers_->BatchRunning() || IsTransferring(connection_->State);
     if (IsTransferring(connection_->State))
         ftp_->Abort();
     ftp_->Close();
@@ -811,6 +887,16 @@ void TfrmMain::CloseSequence()
     // Each save on its own: a file the system refuses to write is reported, and the rest is
     // still saved.
     QStringList failures;
+    if (batchLeft && transfers_->QueueCount() > 0) {
+        try {
+            const QString error =
+                transfers_->SavePendingBatchAtClose(*settings_, DataFilePath(QString::fromLatin1(PendingBatchFileName)));
+            if (!error.isEmpty())
+                failures << error;
+        } catch (const TIniError& e) {
+            failures << e.Message();
+        }
+    }
     try {
         SaveLoginHistory();
     } catch (const TIniError& e) {
@@ -871,11 +957,18 @@ void TfrmMain::OfferUnfinishedBatch()
             QString(), TMessageButtons::YesNoCancel);
         if (answer == prNo)
             return;
-        settings_->EraseSection(QStringLiteral("Queue"));
         // A session started while the question was open (the clipboard, a command) goes first.
-        if (answer != prYes || connection_->State != ssNotConnected)
+        if (answer != prYes || connection_->State != ssNotConnected) {
+            settings_->EraseSection(QStringLiteral("Queue"));
             return;
-        // Loading the queue file is the queue's work; this window only connects to the site.
+        }
+        // The batch's entries back into the queue (the file goes once read whole), then the
+        // site is connected and the login's listing takes the batch up.
+        const QString error = transfers_->TakePendingBatchAtStart(*settings_, qfile);
+        if (!error.isEmpty())
+            prompts_->ShowError(error);
+        if (transfers_->QueueCount() == 0)
+            return;
         connection_->PendingAction = paRunQueue;
         TQuickConnectFields fields = bar_->Fields();
         fields.server = site;

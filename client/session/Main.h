@@ -36,7 +36,6 @@ class TIniFile;
 class TSiteDatabase;
 class TLocalPane;
 class TPanes;
-class TQueueStandIn;
 class TQuickConnectBar;
 class TRemotePane;
 class TSessionSites;
@@ -44,6 +43,7 @@ class TSiteCommands;
 class TStatusBarController;
 class TStatusLogView;
 class TTrayController;
+class TWindowTransfers;
 
 class TfrmMain : public QMainWindow, public corvane::session::TSessionDesktop {
     Q_OBJECT
@@ -59,7 +59,10 @@ public:
     TStatusLogView& StatusLog() { return *statusLog_; }
     TTrayController& Tray() { return *tray_; }
     TTransferCompleteChoice& CompletionChoice() { return completionChoice_; }
+    // The transfers as every other concern and the automation drive them (usable hidden).
     TTransferControl& Transfers();
+    // The same with the queue pane's commands and the engine itself.
+    TWindowTransfers& WindowTransfers() { return *transfers_; }
     TPrompts& Prompts() { return *prompts_; }
     TIniFile& SettingsFile() { return *settings_; }
     // The one settings object, as loaded at start (general, display and window keys).
@@ -169,6 +172,7 @@ private:
     void OptionsMenuOpened();
     void ViewMenuOpened();
     void ConnectPaneCommands();
+    void ConnectTransferCommands();
     void ShowWindowTitle();
 
     void LoadWindowSettings();
@@ -205,7 +209,7 @@ private:
     std::unique_ptr<TPaneDialogs> paneDialogs_;
     std::unique_ptr<TPaneOptions> paneOptions_;
     std::unique_ptr<TPanes> panes_;
-    std::unique_ptr<TQueueStandIn> transfers_;
+    std::unique_ptr<TWindowTransfers> transfers_;
     std::unique_ptr<corvane::session::TConnectionControl> connection_;
     std::unique_ptr<TSiteCommands> siteCommands_;
 

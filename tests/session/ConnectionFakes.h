@@ -93,8 +93,24 @@ public:
 
     int QueueCount() const override { return int(Queue.size()); }
     void AppendUrlDownload(const QString& path) override { Queue << path; }
+    void AddSelectionToQueue(TTransferSide, const QString&) override {}
+    void AddRemoteRowsToQueue(const QString&, const std::vector<TRemoteRowRef>&) override {}
+    void AddLocalFilesToQueue(const QStringList& paths) override { Queue << paths; }
+    bool ClearQueue() override
+    {
+        Queue.clear();
+        return true;
+    }
+    bool LoadQueueFile(const QString&, QString*) override { return false; }
+    bool SaveQueueFile(const QString&, QString*) override { return false; }
+    void StartDownload(bool, const QString&) override {}
+    void StartUpload(bool, const QString&) override {}
+    bool TransferQueue() override { return false; }
+    bool BatchRunning() const override { return false; }
+    void Abort() override {}
     void BeginBatch() override { ++Batches; }
-    void ChangeToUploadTarget() override {}
+    bool FTPReady() override { return false; }
+    bool ContinueAfterListing() override { return false; }
     bool MeterShown() const override { return Meter; }
     void StopTransferMeter() override { Meter = false; }
     void StartMeterTimer() override {}

@@ -230,7 +230,7 @@ protected:
     void SetUp() override
     {
         f.WriteFile("corvane.ini", "[Queue]\r\nSite=mysite\r\n");
-        f.WriteFile("qfile.dat", "queue\r\n");
+        f.WriteFile("qfile.dat", "3\x01/pub/a.zip\x01" "12\x01/tmp/a.zip\r\n");
         f.Open();
     }
     bool QueueSectionKept()
@@ -267,6 +267,9 @@ TEST_F(UnfinishedBatch, YesConnectsToTheSiteToRunTheQueue)
     f.Window().OfferUnfinishedBatch();
     EXPECT_FALSE(QueueSectionKept());
     EXPECT_EQ(f.Window().Connection().PendingAction, paRunQueue);
+    // The batch's entry is back in the queue; the file that held it is gone.
+    EXPECT_EQ(f.Window().Transfers().QueueCount(), 1);
+    EXPECT_FALSE(QFile::exists(f.Home() + QStringLiteral("/qfile.dat")));
     EXPECT_EQ(f.Window().ServerField()->currentText(), QStringLiteral("mysite"));
     EXPECT_EQ(f.Window().Connection().State, ssConnecting);
     f.Window().Connection().ResetToDisconnected();

@@ -3,7 +3,6 @@
 // transfer-complete choice, the local start folder and the login history's list.
 #include "ClientTestSupport.h"
 #include "client/panes/Panes.h"
-#include "client/session/QueueStandIn.h"
 #include "client/session/SessionHandover.h"
 #include "client/session/TrayIcon.h"
 #include "controls/corvview.h"
