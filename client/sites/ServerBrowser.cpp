@@ -79,11 +79,16 @@ void TServerBrowser::FtpInfo(int info, const QString& text)
         SetStatus(QStringLiteral("Connected to server"));
         break;
     case ftpInfoNotConnected:
+        // After a login the connection has ended; before it, the failed attempt reports itself.
         if (LoggedIn) {
             LoggedIn = false;
             prompts_.ShowError(QStringLiteral("Server disconnected."));
+            RequestClose();
         }
-        RequestClose();
+        break;
+    case ftpInfoAllAttemptsFailed:
+        // The engine reports a refused login or connection this way, not with an error event.
+        FtpError(ftpErrGeneral, text);
         break;
     case ftpInfoReply:
         emit consoleLine(text, false);
