@@ -74,10 +74,10 @@ TEST(MainWindow, CommandsOfLaterWorkArePresentButDisabled)
 {
     TMainWindowFixture f;
     TRecordingMain& w = f.Open();
-    for (const char* later : {"mnuDownload", "mnuUpload", "mnuSiteManager", "mnuRunScript", "mnuSave",
-                              "mnuPrint", "mnuFrameSiteManager", "btnSiteManager"})
+    for (const char* later : {"mnuRunScript", "mnuSave", "mnuPrint"})
         EXPECT_FALSE(w.Action(later)->isEnabled()) << later;
-    for (const char* built : {"mnuExit", "mnuAbort", "mnuNewSession", "mnuContents", "mnuOpenURL", "mnuShowToolbar"})
+    for (const char* built : {"mnuExit", "mnuAbort", "mnuNewSession", "mnuContents", "mnuOpenURL", "mnuShowToolbar",
+                              "mnuSiteManager", "mnuFrameSiteManager", "btnSiteManager"})
         EXPECT_TRUE(w.Action(built)->isEnabled()) << built;
     EXPECT_EQ(w.Action("mnuFrameSiteManager")->text(), QStringLiteral("&Site Manager"));
 }
