@@ -241,7 +241,7 @@ void TfrmMain::ComposeConcerns()
         *ftp_, setup_, *bar_, *statusLog_, *panes_, *transfers_, *automation_, *sessionSites_, *prompts_, *this});
     automation_->Compose();
     siteCommands_ = std::make_unique<TSiteCommands>(TSiteCommands::TParts{
-        *sites_, *stats_, *connection_, *bar_, *ftp_, *prompts_, setup_, actions_, this,
+        *sites_, *stats_, *connection_, *bar_, *ftp_, *transfers_, *prompts_, setup_, actions_, this,
         [this] { return CurrentLocalDir(); }, [this] { return CurrentRemoteDir(); }});
     connect(siteCommands_.get(), &TSiteCommands::applicationTitleChanged, this, [this](const QString& title) {
         ApplicationTitle = title;

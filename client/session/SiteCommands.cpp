@@ -1,5 +1,6 @@
 #include "client/session/SiteCommands.h"
 
+#include "client/common/TransferControl.h"
 #include "client/session/ConnectionControl.h"
 #include "client/session/MainActions.h"
 #include "client/session/QuickConnectBar.h"
@@ -71,6 +72,11 @@ TSiteCommands::TSiteCommands(const TParts& parts, QObject* parent)
     ProgramPath = QCoreApplication::applicationFilePath();
     sitesPopup_ = new QMenu(parts_.Window);
     sitesPopup_->setObjectName(QStringLiteral("popSites"));
+}
+
+TfrmBrowseServer* TSiteCommands::Browser() const
+{
+    return qobject_cast<TfrmBrowseServer*>(browser_.data());
 }
 
 TSiteCommands::~TSiteCommands()
@@ -309,7 +315,6 @@ void TSiteCommands::BrowseServer()
     TServerBrowser& b = window->Browser();
     b.ShowLinks = [this] { return parts_.Actions.mnuShowLinks->isChecked(); };
     b.ResolveLinks = [this] { return parts_.Actions.mnuResolveLinks->isChecked(); };
-    b.LocalDirectory = parts_.CurrentLocalDir;
     b.ViewFile = [this](const QString& file) {
         const TSettings& s = parts_.Settings;
         if (s.DefaultViewer || s.Viewer.trimmed().isEmpty()) {
@@ -330,9 +335,12 @@ void TSiteCommands::BrowseServer()
                                          TMessageButtons::YesNo)
             == prYes;
     };
-    connect(&b, &TServerBrowser::queueRequested, this, [this](const std::vector<QueueEntry>& entries) {
-        if (QueueEntries)
-            QueueEntries(entries);
+    // Links count as folders unless they are resolved as files (their row then shows a file).
+    connect(&b, &TServerBrowser::queueRequested, this, [this](const QString& dir, const std::vector<TBrowseRow>& rows) {
+        std::vector<TRemoteRowRef> refs;
+        for (const TBrowseRow& r : rows)
+            refs.push_back({r.Caption, r.Icon == 1 || r.Icon == 2, r.Size});
+        parts_.Transfers.AddRemoteRowsToQueue(dir, refs);
     });
     window->Open(session, cc.SessionTitle.isEmpty() ? session.Server : cc.SessionTitle, parts_.Settings.SelectLine);
 }

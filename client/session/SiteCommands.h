@@ -2,7 +2,6 @@
 // The main window's site commands: the Sites menu and its states, the sites pop-up menu (on the
 // "FTP Server" button), Site Manager, Add Current Site, Edit Current Site, Create Shortcut, Save
 // Local/Remote Path, Browse Server. Made once by the window with the parts it needs.
-#include "client/panes/QueueEntry.h"
 #include "client/sites/SiteManager.h"
 
 #include <QObject>
@@ -19,6 +18,7 @@ class TIniFile;
 class TPrompts;
 class TQuickConnectBar;
 class TSiteDatabase;
+class TTransferControl;
 class TfrmBrowseServer;
 struct TMainActions;
 struct TSettings;
@@ -50,6 +50,7 @@ public:
         corvane::session::TConnectionControl& Connection;
         TQuickConnectBar& Bar;
         TFtp& Ftp;
+        TTransferControl& Transfers;
         TPrompts& Prompts;
         const TSettings& Settings;
         const TMainActions& Actions;
@@ -67,14 +68,13 @@ public:
     std::function<int(QDialog&)> RunDialog;
     // The program a shortcut starts (the running executable by default).
     QString ProgramPath;
-    // Files the server browser hands to the main window's transfer queue.
-    std::function<void(const std::vector<QueueEntry>& entries)> QueueEntries;
     // The edit step for a file the browser fetched; answers whether to upload it again. Unset:
     // the file opens in the desktop's editor and the user is asked.
     std::function<bool(const QString& localFile)> EditFile;
 
     QMenu* SitesPopup() const { return sitesPopup_; }
-    TfrmBrowseServer* Browser() const { return browser_; }
+    // The open server browser, or null.
+    TfrmBrowseServer* Browser() const;
 
     // ---- Commands ----
     void SitesMenuOpened();                 // enables the entries (rule 20)
@@ -102,5 +102,5 @@ private:
     TParts parts_;
     TStatisticsFileSource stats_;
     QMenu* sitesPopup_ = nullptr;
-    QPointer<TfrmBrowseServer> browser_;
+    QPointer<QWidget> browser_;
 };

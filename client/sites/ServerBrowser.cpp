@@ -79,11 +79,16 @@ void TServerBrowser::FtpInfo(int info, const QString& text)
         SetStatus(QStringLiteral("Connected to server"));
         break;
     case ftpInfoNotConnected:
+        // After a login the connection has ended; before it, the failed attempt reports itself.
         if (LoggedIn) {
             LoggedIn = false;
             prompts_.ShowError(QStringLiteral("Server disconnected."));
+            RequestClose();
         }
-        RequestClose();
+        break;
+    case ftpInfoAllAttemptsFailed:
+        // The engine reports a refused login or connection this way, not with an error event.
+        FtpError(ftpErrGeneral, text);
         break;
     case ftpInfoReply:
         emit consoleLine(text, false);
@@ -209,35 +214,15 @@ void TServerBrowser::DoubleClick(int row)
     ChangeDirectory(r.Icon == 0 ? ExtractParentPath(BrowseDirectory) : BrowseDirectory + r.Caption);
 }
 
-std::vector<QueueEntry> TServerBrowser::QueueEntries(const std::vector<TBrowseRow>& rows, const QString& browseDirectory,
-                                                     const QString& localDirectory)
-{
-    std::vector<QueueEntry> entries;
-    for (const TBrowseRow& r : rows) {
-        if (r.Icon == 0 || !IsSafeLocalName(r.Caption))
-            continue;
-        QueueEntry e;
-        const bool folder = r.Icon == 1 || r.Icon == 2;
-        e.Kind = folder ? qekRemoteFolder : qekRemoteFile;
-        e.Source = browseDirectory + r.Caption + (folder ? QStringLiteral("/") : QString());
-        e.Target = localDirectory + r.Caption + (folder ? QStringLiteral("/") : QString());
-        e.SizeText = folder ? QString() : PlainSizeText(r.Size);
-        entries.push_back(e);
-    }
-    return entries;
-}
-
 void TServerBrowser::Queue(const std::vector<int>& rows)
 {
     std::vector<TBrowseRow> chosen;
     for (const int row : rows) {
-        if (row >= 0 && row < int(Rows.size()))
+        if (row >= 0 && row < int(Rows.size()) && Rows[std::size_t(row)].Icon != 0)
             chosen.push_back(Rows[std::size_t(row)]);
     }
-    const QString local = LocalDirectory ? LocalDirectory() : QString();
-    const std::vector<QueueEntry> entries = QueueEntries(chosen, BrowseDirectory, local);
-    if (!entries.empty())
-        emit queueRequested(entries);
+    if (!chosen.empty())
+        emit queueRequested(BrowseDirectory, chosen);
 }
 
 void TServerBrowser::View(int row) { Fetch(row, false); }

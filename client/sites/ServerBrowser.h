@@ -2,7 +2,6 @@
 // The server browser's logic, without a window: a second FTP session of its own on the current
 // session's server, the directory it shows, its rows and path box, viewing and editing files, and
 // what it hands to the main window's transfer queue. TfrmBrowseServer shows it.
-#include "client/panes/QueueEntry.h"
 #include "ftp/ListParser.h"
 
 #include <QObject>
@@ -48,8 +47,6 @@ public:
     // The main window's "&Show Links" and "&Resolve Links as Files", read for every listing line.
     std::function<bool()> ShowLinks = [] { return true; };
     std::function<bool()> ResolveLinks = [] { return false; };
-    // The main window's current local directory (with its separator): where queued files go.
-    std::function<QString()> LocalDirectory;
     // Viewing and editing a fetched file. Edit answers whether to upload it again.
     std::function<void(const QString& localFile)> ViewFile;
     std::function<bool(const QString& localFile)> EditFile;
@@ -67,7 +64,7 @@ public:
     void Open(const TBrowseSession& session);
     void ChangeDirectory(const QString& directory);   // path box, "&Change Dir"
     void DoubleClick(int row);
-    // "&Queue": the selected rows as queue entries into the local directory.
+    // "&Queue": the selected rows (not "..") handed to the main window's queue.
     void Queue(const std::vector<int>& rows);
     void View(int row);
     void Edit(int row);
@@ -76,10 +73,6 @@ public:
 
     // The path box's items for a directory (separator taken from the text).
     static QStringList PathBoxItems(const QString& directory);
-    // The queue entries for rows of a listing of `browseDirectory` into `localDirectory`; names that
-    // cannot become a local file name are left out.
-    static std::vector<QueueEntry> QueueEntries(const std::vector<TBrowseRow>& rows, const QString& browseDirectory,
-                                                const QString& localDirectory);
 
 signals:
     void statusChanged(const QString& status);
@@ -87,7 +80,8 @@ signals:
     void consoleLine(const QString& text, bool command);
     void listingStarted();
     void listingDone();
-    void queueRequested(const std::vector<QueueEntry>& entries);
+    // Rows of the browse directory for the transfer queue, as if dropped on it.
+    void queueRequested(const QString& browseDirectory, const std::vector<TBrowseRow>& rows);
     // The connection ended: the window closes.
     void closeRequested();
 

@@ -358,14 +358,19 @@ void TSiteManager::AddSite()
         ListSites();
         return;
     }
-    ListSites();
-    Form = fresh;
     resume_.clear();
+    ShowStoredSite(fresh);
+}
+
+void TSiteManager::ShowStoredSite(const TSiteForm& form)
+{
+    ListSites();
+    Form = form;
     Loaded = true;
-    LoadedSite = name;
+    LoadedSite = form.SiteName;
     Modified = false;
     SaveEnabled = false;
-    Selected = {name};
+    Selected = {form.SiteName};
     EditEnabled = DeleteEnabled = true;
     UpdateButtons();
     FillStats();
@@ -449,16 +454,7 @@ bool TSiteManager::RenameSite()
         prompts_.ShowError(e.Message());
         return false;
     }
-    ListSites();
-    Form = renamed;
-    LoadedSite = name;
-    Modified = false;
-    SaveEnabled = false;
-    Selected = {name};
-    EditEnabled = DeleteEnabled = true;
-    UpdateButtons();
-    FillStats();
-    SitesChanged();
+    ShowStoredSite(renamed);
     return true;
 }
 

@@ -155,6 +155,8 @@ private:
     void ListGroups(const QString& choose);
     void ListSites();
     void Unload();
+    // A site just written (added or renamed): listed, selected and loaded as stored.
+    void ShowStoredSite(const TSiteForm& form);
     void UpdateButtons();
     bool ListedElsewhere(const QString& site) const;
     void SitesChanged();

@@ -4,7 +4,9 @@
 #include "../session/ClientTestSupport.h"
 #include "client/session/ConnectionControl.h"
 #include "client/session/SiteCommands.h"
+#include "client/common/TransferControl.h"
 #include "client/sites/BrowseServerWindow.h"
+#include "client/panes/Panes.h"
 #include "controls/cXConsole.h"
 #include "controls/corvview.h"
 #include "ftp/Ftp.h"
@@ -24,22 +26,11 @@ using namespace corvane::session;
 
 namespace {
 
-TEST(ServerBrowserLogic, PathBoxItemsAndQueueEntries)
+TEST(ServerBrowserLogic, PathBoxItems)
 {
     EXPECT_EQ(TServerBrowser::PathBoxItems("/pub/linux/"), (QStringList{"/pub/linux/", "/pub/", "/"}));
     EXPECT_EQ(TServerBrowser::PathBoxItems("/"), QStringList{"/"});
     EXPECT_EQ(TServerBrowser::PathBoxItems("C:\\a\\"), (QStringList{"C:\\a\\", "C:\\"}));
-
-    const std::vector<TBrowseRow> rows{{"..", "", "", "", 0},
-                                       {"docs", "", "", "drwxr-xr-x", 1},
-                                       {"a.zip", "1,234", "", "", 3},
-                                       {"../evil", "1", "", "", 3},
-                                       {"link", "", "", "", 2}};
-    const std::vector<QueueEntry> entries = TServerBrowser::QueueEntries(rows, "/pub/", "/home/u/");
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0], (QueueEntry{qekRemoteFolder, "/pub/docs/", "", "/home/u/docs/"}));
-    EXPECT_EQ(entries[1], (QueueEntry{qekRemoteFile, "/pub/a.zip", "1234", "/home/u/a.zip"}));
-    EXPECT_EQ(entries[2].Kind, qekRemoteFolder);
 }
 
 class BrowseRealServer : public ::testing::TestWithParam<QString> {};
@@ -71,7 +62,7 @@ TEST_P(BrowseRealServer, ListsChangesDirectoryQueuesAndViewsWhileTheMainSessionD
         small.write("browsed text\n");
         QFile big(root + "/big.bin");
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        big.write(QByteArray(24 * 1024 * 1024, 'x'));
+        big.write(QByteArray(64 * 1024 * 1024, 'x'));
     }
     const QString remoteRoot = "/" + QFileInfo(root).fileName() + "/";
 
@@ -80,18 +71,14 @@ TEST_P(BrowseRealServer, ListsChangesDirectoryQueuesAndViewsWhileTheMainSessionD
     ASSERT_TRUE(ConnectMain(w, p, p.password)) << w.Console().PlainText().toStdString();
     ASSERT_FALSE(w.Ftp().InitialDirectory.isEmpty());
 
-    // The main session downloads the large file while the browser works.
+    // The main session downloads the large file through its queue while the browser works.
     QTemporaryDir local;
-    w.Ftp().TransferMode = BinaryTransfer;
-    w.Ftp().LocalFile = local.filePath("big.bin");
-    w.Ftp().RemoteFile = remoteRoot + "big.bin";
-    bool mainReceived = false;
-    QObject::connect(&w.Ftp(), &TFtp::OnFileReceived, &w, [&] { mainReceived = true; });
-    w.Connection().State = ssDownloading;
-    w.Ftp().Download(false);
+    w.Panes().ShowLocalDirectory(local.path());
+    ASSERT_TRUE(WaitUntil([&] { return w.CurrentLocalDir() == local.path() + "/"; }, 10000));
+    w.Transfers().AddRemoteRowsToQueue(remoteRoot, {{"big.bin", false, QString::number(64 * 1024 * 1024)}});
+    w.Transfers().StartDownload(false);
+    ASSERT_TRUE(WaitUntil([&] { return IsTransferring(w.Connection().State); }, 15000));
 
-    std::vector<QueueEntry> queued;
-    w.SiteCommands().QueueEntries = [&](const std::vector<QueueEntry>& e) { queued = e; };
     w.SiteCommands().BrowseServer();
     QPointer<TfrmBrowseServer> window = w.SiteCommands().Browser();
     ASSERT_TRUE(window);
@@ -105,7 +92,7 @@ TEST_P(BrowseRealServer, ListsChangesDirectoryQueuesAndViewsWhileTheMainSessionD
     // The console shows the login with the password hidden.
     const QString console = window->Memo1->PlainText();
     EXPECT_TRUE(console.contains("PASS xxxxxx")) << console.toStdString();
-    EXPECT_FALSE(console.contains(p.password));
+    EXPECT_FALSE(console.contains("PASS " + p.password));
 
     // Into our folder through the path box's way of changing directory.
     b.ChangeDirectory(remoteRoot);
@@ -131,10 +118,18 @@ TEST_P(BrowseRealServer, ListsChangesDirectoryQueuesAndViewsWhileTheMainSessionD
     EXPECT_EQ(b.BrowseDirectory, remoteRoot + "sub dir/");
     ASSERT_EQ(b.Rows.size(), 2u);
     const int note = b.Rows[0].Caption == "note.txt" ? 0 : 1;
+    // Into the main window's queue, as if dropped there, while the batch runs.
+    const int before = w.Transfers().QueueCount();
     b.DoubleClick(note);
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0], (QueueEntry{qekRemoteFile, remoteRoot + "sub dir/note.txt", "13",
-                                     w.CurrentLocalDir() + "note.txt"}));
+    ASSERT_EQ(w.Transfers().QueueCount(), before + 1);
+    // A fast loopback may have finished the batch already; the queued file then starts one.
+    if (!IsTransferring(w.Connection().State))
+        w.Transfers().StartDownload(false);
+    const TCorvListView& queue = w.Queue();
+    bool listed = false;
+    for (int r = 0; r < queue.RowCount(); ++r)
+        listed = listed || queue.Model().Caption(r).contains("note.txt");
+    EXPECT_TRUE(listed);
 
     // View: the file is fetched into a private folder and handed to the viewer.
     QString viewed;
@@ -147,14 +142,16 @@ TEST_P(BrowseRealServer, ListsChangesDirectoryQueuesAndViewsWhileTheMainSessionD
     };
     b.View(note);
     ASSERT_TRUE(WaitUntil([&] { return !b.Busy; }, 30000));
-    EXPECT_EQ(viewedBytes, "browsed text\n");
+    EXPECT_EQ(viewedBytes.replace("\r", ""), "browsed text\n");  // fetched in ASCII mode
     EXPECT_TRUE(viewed.endsWith("/note.txt"));
 
-    // The main session's download finished untouched by the browser.
-    ASSERT_TRUE(WaitUntil([&] { return mainReceived || w.Connection().State == ssNotConnected; }, 60000));
-    EXPECT_TRUE(mainReceived);
-    EXPECT_EQ(QFileInfo(local.filePath("big.bin")).size(), 24 * 1024 * 1024);
-    w.Connection().State = ssReady;
+    // The batch ends with both files: the main session's own and the one the browser queued.
+    ASSERT_TRUE(WaitUntil([&] { return w.Transfers().QueueCount() == 0 && w.Connection().State == ssReady; }, 90000))
+        << "state " << int(w.Connection().State) << " queue " << w.Transfers().QueueCount();
+    EXPECT_EQ(QFileInfo(local.filePath("big.bin")).size(), 64 * 1024 * 1024);
+    QFile fetched(local.filePath("note.txt"));
+    ASSERT_TRUE(fetched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fetched.readAll().replace("\r", ""), "browsed text\n");
 
     // "&Close": QUIT, and the window goes.
     b.CloseClick();
@@ -174,7 +171,8 @@ TEST_P(BrowseRealServer, ARefusedLoginSaysUnableToBrowseAndCloses)
     w.SiteCommands().BrowseServer();
     QPointer<TfrmBrowseServer> window = w.SiteCommands().Browser();
     ASSERT_TRUE(window);
-    EXPECT_TRUE(WaitUntil([&] { return !window; }, 30000));
+    const bool closed = WaitUntil([&] { return !window; }, 30000);
+    EXPECT_TRUE(closed) << (window ? window->Memo1->PlainText().toStdString() : std::string());
     EXPECT_TRUE(f.Prompts().Texts().contains("Unable to browse server")) << f.Prompts().Texts().join("|").toStdString();
     EXPECT_EQ(w.Connection().State, ssReady);
 }

@@ -9,6 +9,8 @@
 #include "support/QtPrinters.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -185,11 +187,12 @@ TEST(SitesMenu, EntriesFollowTheSessionAndGroupsBreakIntoColumns)
     EXPECT_EQ(SiteMenuColumns(0), QList<int>());
 
     TMainWindowFixture f;
-    QByteArray big = "[_Groups_]\r\ng1=Many\r\n[_Many_]\r\n";
-    for (int i = 1; i <= 45; ++i)
-        big += "s" + QByteArray::number(i) + "=site" + QByteArray::number(100 + i) + "\r\n[site" + QByteArray::number(100 + i)
-               + "]\r\nIP=h\r\n";
-    f.WriteFile("sites.ini", big);
+    QByteArray big = "[_Groups_]\r\ng1=Many\r\n[_Many_]\r\n", sections;
+    for (int i = 1; i <= 45; ++i) {
+        big += "s" + QByteArray::number(i) + "=site" + QByteArray::number(100 + i) + "\r\n";
+        sections += "[site" + QByteArray::number(100 + i) + "]\r\nIP=h\r\n";
+    }
+    f.WriteFile("sites.ini", big + sections);
     TRecordingMain& w = f.Open();
     const QMenu* many = w.SiteCommands().SitesPopup()->actions()[0]->menu();
     ASSERT_EQ(many->actions().size(), 20);  // 19 sites and the next column
