@@ -213,7 +213,7 @@ TEST_F(EndpointTest, MisbehavingClientsNeverBlockTheOthers)
     EXPECT_TRUE(WaitUntil([&] {
         return garbage.state() == QLocalSocket::UnconnectedState && flood.state() == QLocalSocket::UnconnectedState
             && silent.state() == QLocalSocket::UnconnectedState && half.state() == QLocalSocket::UnconnectedState;
-    }, 5000));
+    }, 5000)) << garbage.state() << flood.state() << silent.state() << half.state();
     EXPECT_EQ(pokes_, QStringList{QStringLiteral("cmd=STATUS")});
 }
 

@@ -154,8 +154,9 @@ TEST_F(ScriptRun, WrongPasswordExitsOneAndNamesTheCommand)
     const QString script = WriteScript(Login(p, QStringLiteral("wrong-password")) + QStringLiteral("\nGET:*\nEXIT\n"));
     QString output;
     EXPECT_EQ(Run({QLatin1Char('+') + script}, &output), 1) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("Script command failed: CONNECT:127.0.0.1:%1:").arg(p.user)))
+    EXPECT_TRUE(output.contains(QStringLiteral("Script command failed: CONNECT:127.0.0.1:%1:xxxxxx:%2").arg(p.user).arg(p.port)))
         << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("wrong-password"))) << output.toStdString();
 }
 
 TEST_F(ScriptRun, ACommandTheServerRefusesExitsOne)
