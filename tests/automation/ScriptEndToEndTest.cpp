@@ -239,12 +239,13 @@ TEST_F(ScriptRun, DdeToolPokesARunningInstanceAndServeReceivesTheAnswers)
     corvane.start(QStringLiteral(CORVANE_BINARY), QStringList());
     ASSERT_TRUE(corvane.waitForStarted(10000));
     QString received;
-    auto waitFor = [&](const QString& text, int ms = 20000) {
-        for (int waited = 0; waited < ms && !received.contains(text); waited += 100) {
+    // Waits for `text` to arrive after position `from` of what was received.
+    auto waitFor = [&](const QString& text, int ms = 20000, qsizetype from = 0) {
+        for (int waited = 0; waited < ms && received.indexOf(text, from) < 0; waited += 100) {
             serve.waitForReadyRead(100);
             received += QString::fromUtf8(serve.readAllStandardOutput());
         }
-        return received.contains(text);
+        return received.indexOf(text, from) >= 0;
     };
     auto poke = [&](const QString& command) {
         // The instance may still be starting: its endpoint answers once the window stands.
@@ -269,7 +270,7 @@ TEST_F(ScriptRun, DdeToolPokesARunningInstanceAndServeReceivesTheAnswers)
         for (int i = 0; i < 100; ++i) {
             const qsizetype from = received.size();
             poke(QStringLiteral("STATUS"));
-            if (waitFor(QStringLiteral("Corvane: Idle"), 300) && received.indexOf(QStringLiteral("Corvane: Idle"), from) >= 0)
+            if (waitFor(QStringLiteral("Corvane: Idle"), 300, from))
                 return true;
         }
         return false;
@@ -280,7 +281,7 @@ TEST_F(ScriptRun, DdeToolPokesARunningInstanceAndServeReceivesTheAnswers)
     // A listing over the link ends with its closing line.
     const qsizetype before = received.size();
     ASSERT_TRUE(poke(QStringLiteral("dir-r")));
-    EXPECT_TRUE(waitFor(QStringLiteral("End Remote Directory")));
+    EXPECT_TRUE(waitFor(QStringLiteral("End Remote Directory"), 20000, before));
     const QString listing = received.mid(before);
     EXPECT_TRUE(listing.contains(QStringLiteral("[data]"))) << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("readme.txt"))) << listing.toStdString();
