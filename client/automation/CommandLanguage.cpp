@@ -1,5 +1,7 @@
 #include "client/automation/CommandLanguage.h"
 
+#include <QStringList>
+
 #include <array>
 #include <cmath>
 
@@ -202,6 +204,34 @@ std::optional<TCommand> DecodeCommand(const QString& encoded)
 QString ScriptLineErrorText(int line, const QString& message)
 {
     return QStringLiteral("Error in script file (Line ") + QString::number(line) + QStringLiteral("). ") + message;
+}
+
+namespace {
+
+QString MaskServerText(const QString& text)
+{
+    const qsizetype scheme = text.indexOf(QLatin1String("://"));
+    if (scheme >= 0) {
+        const qsizetype at = text.indexOf(QLatin1Char('@'), scheme);
+        const qsizetype colon = text.indexOf(QLatin1Char(':'), scheme + 3);
+        if (at < 0 || colon < 0 || colon > at)
+            return text;
+        return text.left(colon + 1) + QStringLiteral("xxxxxx") + text.mid(at);
+    }
+    QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() >= 3 && !parts[2].isEmpty())
+        parts[2] = QStringLiteral("xxxxxx");
+    return parts.join(QLatin1Char(':'));
+}
+
+} // namespace
+
+QString MaskCommandSecrets(const QString& text)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0 || text.left(colon).trimmed().toUpper() != QLatin1String("CONNECT"))
+        return text;
+    return text.left(colon + 1) + MaskServerText(text.mid(colon + 1));
 }
 
 bool ContinuesAtOnce(int code, TCommandSide side)

@@ -96,6 +96,11 @@ constexpr double kMaxDelaySeconds = 2000000.0;
 std::optional<long long> LoopCount(const QString& argument);
 std::optional<double> DelaySeconds(const QString& argument);
 
+// A command line as the log may show it: the password of a CONNECT's server text
+// ("host:user:password:port", "ftp://user:password@host") replaced by "xxxxxx"; other lines as
+// they are.
+QString MaskCommandSecrets(const QString& text);
+
 // Whether a command of this code goes on at once (for the local side when the rule differs by
 // side) rather than waiting for the operation it started.
 bool ContinuesAtOnce(int code, TCommandSide side);

@@ -1,5 +1,6 @@
 #include "client/automation/DdeLink.h"
 
+#include "client/automation/CommandLanguage.h"
 #include "client/common/ProductInfo.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,7 @@ bool TCommandEndpoint::Poked(const QByteArray& item, const QByteArray& data)
     const QString text = QString::fromUtf8(bytes);
     item_ = text;
     if (EchoPokes && EchoPokes())
-        log_.LogLine(QStringLiteral("DDE> ") + text, lkDdeEcho);
+        log_.LogLine(QStringLiteral("DDE> ") + MaskCommandSecrets(text), lkDdeEcho);
     const bool ran = OnCommandPoke && OnCommandPoke(text);
     if (!ran && SendToClient)
         SendToClient(QStringLiteral("Corvane: Unknown command \"") + text + QLatin1Char('"'));

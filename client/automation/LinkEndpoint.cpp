@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -105,25 +106,25 @@ bool TLinkServer::ListenAt(const QString& path)
 {
     Close();
     path_ = path;
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path_)) {
-        // A socket file is there: a live endpoint answers on it, a dead one's file does not.
+    // A socket file is there: a live endpoint answers on it and keeps its name; the file of one
+    // that ended without removing it is removed. (Qt's listen with access options would replace
+    // a live endpoint's file, so this is decided first.)
+    if (QFileInfo(path_).exists() || QFileInfo(path_).isSymLink()) {
         QLocalSocket probe;
         probe.connectToServer(path_);
         if (probe.waitForConnected(500)) {
             listenError_ = QStringLiteral("%1 is served by another process").arg(path_);
-            delete server_;
-            server_ = nullptr;
             return false;
         }
         QLocalServer::removeServer(path_);
-        if (!server_->listen(path_)) {
-            listenError_ = server_->errorString();
-            delete server_;
-            server_ = nullptr;
-            return false;
-        }
+    }
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(path_)) {
+        listenError_ = server_->errorString();
+        delete server_;
+        server_ = nullptr;
+        return false;
     }
     connect(server_, &QLocalServer::newConnection, this, &TLinkServer::Accept);
     listenError_.clear();

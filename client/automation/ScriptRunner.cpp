@@ -80,7 +80,7 @@ QString TScriptRunner::CommandText(const QString& encoded)
         text += command->Side == csLocal ? QStringLiteral("-L") : QStringLiteral("-R");
     if (!command->Argument.isEmpty())
         text += QLatin1Char(':') + command->Argument;
-    return text;
+    return MaskCommandSecrets(text);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -71,6 +71,9 @@ public:
     // The script ended: by its last command, by Stop, or (headless runs) by a read error.
     std::function<void()> OnScriptEnded;
 
+    // How DIAL makes its dial-up component (tests give one over a private bus); before the first DIAL.
+    void SetDialFactory(TDialFactory makeDial) { makeDial_ = std::move(makeDial); }
+
     // The command text of an encoded command, for the log ("302$/pub" → "CD-R:/pub").
     static QString CommandText(const QString& encoded);
 

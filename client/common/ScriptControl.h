@@ -1,6 +1,6 @@
 #pragma once
-// A running script as the session sees it. Until the automation is composed into the window,
-// TNoScripts stands in: no script ever runs.
+// A running script as the session sees it. The window's automation (client/session/AutomationLink.h)
+// implements it; TNoScripts is for fakes in which no script ever runs.
 class TScriptControl {
 public:
     virtual ~TScriptControl() = default;

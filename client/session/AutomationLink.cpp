@@ -99,9 +99,14 @@ void TAutomation::WireEngineEvents()
         if (runner_->ScriptRunning())
             runner_->CommandFailed(QStringLiteral("the server refused it"));
     });
+    // The component asks PWD after any answer to CWD: a refused CWD is known by its reply.
     connect(&ftp_, &TFtp::OnDirectoryChanged, this, [this] {
-        if (step_ == TRemoteStep::ChangeDir)
-            step_ = TRemoteStep::None;
+        if (step_ != TRemoteStep::ChangeDir)
+            return;
+        step_ = TRemoteStep::None;
+        if ((lastReply_.startsWith(QLatin1Char('4')) || lastReply_.startsWith(QLatin1Char('5')))
+            && runner_->ScriptRunning())
+            runner_->CommandFailed(QStringLiteral("the server answered ") + lastReply_);
     });
     connect(&ftp_, &TFtp::OnDirectoryCreated, this, [this] {
         if (step_ == TRemoteStep::MakeDir)
@@ -132,7 +137,8 @@ void TAutomation::WireEngineEvents()
         NextSelectionStep();
     });
     connect(&ftp_, &TFtp::OnFtpInfo, this, [this](TFtp*, int info, const QString& text) {
-        if (info == ftpInfoReply)
+        // While CD-R runs, the first reply (CWD's own) is kept: PWD's answer follows it.
+        if (info == ftpInfoReply && (step_ != TRemoteStep::ChangeDir || lastReply_.isEmpty()))
             lastReply_ = text;
         else if (info == ftpInfoAllAttemptsFailed && runner_->ScriptRunning())
             runner_->CommandFailed(QStringLiteral("the connection failed"));
@@ -204,6 +210,7 @@ bool TAutomation::StartRemote(TRemoteStep step)
     if (window_.Connection().State != ssReady)
         return false;
     step_ = step;
+    lastReply_.clear();
     window_.Connection().SetBusy();
     window_.Connection().State = ssCommand;
     return true;

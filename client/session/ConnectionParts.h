@@ -11,7 +11,7 @@
 //   TStatusLog         the console and the status bar (TStatusLogView)
 //   TPaneControl       the panes (TPanes)
 //   TTransferControl   the queue and the transfer meter (TWindowTransfers)
-//   TScriptControl     the scripts (TNoScripts until the automation lands)
+//   TScriptControl     the scripts (TAutomation, client/session/AutomationLink.h)
 //   TPrompts           every modal question
 #include "client/common/PaneControl.h"
 #include "client/common/ScriptControl.h"

@@ -156,6 +156,24 @@ TEST(CommandNumbers, LoopCountsAndDelayTimes)
     EXPECT_FALSE(DelaySeconds(QStringLiteral("1.2.3")));
 }
 
+TEST(MaskCommandSecrets, PasswordsOfConnectNeverReachTheLog)
+{
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"CONNECT:host:me:secret:21", "CONNECT:host:me:xxxxxx:21"},
+        {"connect:host:me:secret", "connect:host:me:xxxxxx"},
+        {"CONNECT:host:me", "CONNECT:host:me"},
+        {"CONNECT:ftp://me:secret@host/pub", "CONNECT:ftp://me:xxxxxx@host/pub"},
+        {"CONNECT:ftp://host/pub", "CONNECT:ftp://host/pub"},
+        {"CONNECT:My site", "CONNECT:My site"},
+        {"GET:a:b:c", "GET:a:b:c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskCommandSecrets(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown)) << c.text;
+}
+
 TEST(CommandContinuation, SidedCommandsGoOnAtOnceOnlyLocally)
 {
     EXPECT_TRUE(ContinuesAtOnce(ccCd, csLocal));

@@ -100,13 +100,16 @@ protected:
         std::optional<TLinkMessage> answer;
         QLocalSocket socket;
         socket.connectToServer(server_.Path());
-        if (!socket.waitForConnected(1000))
+        if (!socket.waitForConnected(1000)) {
+            ADD_FAILURE() << "connect: " << socket.errorString().toStdString();
             return std::nullopt;
+        }
         socket.write(EncodeLinkMessage({TLinkKind::Poke, "cmd", text}));
         TLinkFrameReader reader;
         WaitUntil([&] {
             reader.Append(socket.readAll());
-            answer = reader.Next();
+            if (!answer)
+                answer = reader.Next();
             return answer.has_value();
         });
         return answer;
@@ -213,7 +216,7 @@ TEST_F(EndpointTest, MisbehavingClientsNeverBlockTheOthers)
     EXPECT_TRUE(WaitUntil([&] {
         return garbage.state() == QLocalSocket::UnconnectedState && flood.state() == QLocalSocket::UnconnectedState
             && silent.state() == QLocalSocket::UnconnectedState && half.state() == QLocalSocket::UnconnectedState;
-    }, 5000));
+    }, 5000)) << garbage.state() << flood.state() << silent.state() << half.state();
     EXPECT_EQ(pokes_, QStringList{QStringLiteral("cmd=STATUS")});
 }
 

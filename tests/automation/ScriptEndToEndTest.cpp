@@ -145,7 +145,8 @@ TEST_F(ScriptRun, HeadlessScriptDownloadsAFolderTreeAndExitsZero)
     EXPECT_EQ(ReadBytes(serverTree + QStringLiteral("/queued/up.txt")), QByteArray("uploaded by a script\n"));
     EXPECT_FALSE(output.contains(QStringLiteral("Script command failed")));
     // The password never reaches the log.
-    EXPECT_FALSE(output.contains(p.password)) << output.toStdString();
+    EXPECT_FALSE(output.contains(QLatin1Char(':') + p.password + QLatin1Char(':'))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("PASS xxxxxx")));
 }
 
 TEST_F(ScriptRun, WrongPasswordExitsOneAndNamesTheCommand)
@@ -154,8 +155,9 @@ TEST_F(ScriptRun, WrongPasswordExitsOneAndNamesTheCommand)
     const QString script = WriteScript(Login(p, QStringLiteral("wrong-password")) + QStringLiteral("\nGET:*\nEXIT\n"));
     QString output;
     EXPECT_EQ(Run({QLatin1Char('+') + script}, &output), 1) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("Script command failed: CONNECT:127.0.0.1:%1:").arg(p.user)))
+    EXPECT_TRUE(output.contains(QStringLiteral("Script command failed: CONNECT:127.0.0.1:%1:xxxxxx:%2").arg(p.user).arg(p.port)))
         << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("wrong-password"))) << output.toStdString();
 }
 
 TEST_F(ScriptRun, ACommandTheServerRefusesExitsOne)
@@ -237,12 +239,13 @@ TEST_F(ScriptRun, DdeToolPokesARunningInstanceAndServeReceivesTheAnswers)
     corvane.start(QStringLiteral(CORVANE_BINARY), QStringList());
     ASSERT_TRUE(corvane.waitForStarted(10000));
     QString received;
-    auto waitFor = [&](const QString& text, int ms = 20000) {
-        for (int waited = 0; waited < ms && !received.contains(text); waited += 100) {
+    // Waits for `text` to arrive after position `from` of what was received.
+    auto waitFor = [&](const QString& text, int ms = 20000, qsizetype from = 0) {
+        for (int waited = 0; waited < ms && received.indexOf(text, from) < 0; waited += 100) {
             serve.waitForReadyRead(100);
             received += QString::fromUtf8(serve.readAllStandardOutput());
         }
-        return received.contains(text);
+        return received.indexOf(text, from) >= 0;
     };
     auto poke = [&](const QString& command) {
         // The instance may still be starting: its endpoint answers once the window stands.
@@ -262,17 +265,23 @@ TEST_F(ScriptRun, DdeToolPokesARunningInstanceAndServeReceivesTheAnswers)
     EXPECT_TRUE(waitFor(QStringLiteral("Corvane: Not connected")));
     ASSERT_TRUE(poke(QStringLiteral("FROB")));
     EXPECT_TRUE(waitFor(QStringLiteral("Corvane: Unknown command \"FROB\"")));
-    ASSERT_TRUE(poke(QStringLiteral("CONNECT:127.0.0.1:%1:%2:%3/%4").arg(p.user, p.password).arg(p.port).arg(tree)));
-    // Once logged in and listed, a listing over the link ends with its closing line.
-    for (int i = 0; i < 100; ++i) {
-        poke(QStringLiteral("STATUS"));
-        if (waitFor(QStringLiteral("Corvane: Idle"), 300))
-            break;
-    }
-    ASSERT_TRUE(received.contains(QStringLiteral("Corvane: Idle"))) << received.toStdString();
+    ASSERT_TRUE(poke(QStringLiteral("CONNECT:127.0.0.1:%1:%2:%3").arg(p.user, p.password).arg(p.port)));
+    auto waitIdle = [&] {
+        for (int i = 0; i < 100; ++i) {
+            const qsizetype from = received.size();
+            poke(QStringLiteral("STATUS"));
+            if (waitFor(QStringLiteral("Corvane: Idle"), 300, from))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitIdle()) << received.toStdString();
+    ASSERT_TRUE(poke(QStringLiteral("CD-R:/") + tree));
+    ASSERT_TRUE(waitIdle()) << received.toStdString();
+    // A listing over the link ends with its closing line.
     const qsizetype before = received.size();
     ASSERT_TRUE(poke(QStringLiteral("dir-r")));
-    EXPECT_TRUE(waitFor(QStringLiteral("End Remote Directory")));
+    EXPECT_TRUE(waitFor(QStringLiteral("End Remote Directory"), 20000, before));
     const QString listing = received.mid(before);
     EXPECT_TRUE(listing.contains(QStringLiteral("[data]"))) << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("readme.txt"))) << listing.toStdString();

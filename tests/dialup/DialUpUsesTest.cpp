@@ -4,6 +4,7 @@
 #include "DialTestSupport.h"
 #include "client/session/DialUpLink.h"
 #include "client/session/Main.h"
+#include "client/session/StatusLogView.h"
 #include "dialup/NetworkManagerBackend.h"
 #include "dialup/ScriptDial.h"
 #include "ftp/Ftp.h"
@@ -149,6 +150,66 @@ TEST_F(DialUpUses, ScriptDialsThenTransfers)
     EXPECT_LT(sessionLog.indexOf(QStringLiteral("Connected")), sessionLog.indexOf(QStringLiteral("> GET:big.bin")));
     for (const QString& line : sessionLog)
         std::cout << "[script] " << line.toStdString() << '\n';
+}
+
+// The window's own script runner: DIAL, then a login and a download, then HANGUP.
+TEST_F(DialUpUses, ScriptRunnerDialsConnectsDownloadsAndHangsUp)
+{
+    CORVANE_REQUIRE_PEER(peer, QStringLiteral("pyftpdlib"));
+    mock.ScriptActivation(SuccessfulDial());
+    QTemporaryDir local;
+    ASSERT_TRUE(local.isValid());
+    TfrmMain window(std::make_unique<TScriptedPrompts>());
+    window.show();
+    window.Automation().Runner().SetDialFactory([this] { return std::make_unique<TScriptDial>(Tapis()); });
+    QStringList log;
+    QObject::connect(&window.StatusLog(), &TStatusLogView::lineLogged, [&](const QString& text, int) { log << text; });
+    const QString script = local.filePath(QStringLiteral("dial.txt"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("DIAL:%1\nCONNECT:127.0.0.1:%2:%3:%4\nCD-L:%5\nGET:big.bin\nHANGUP\n")
+                       .arg(kIspEntry, peer.user, peer.password)
+                       .arg(peer.port)
+                       .arg(local.path())
+                       .toUtf8());
+    }
+    ASSERT_TRUE(window.Automation().Runner().RunScript(script));
+    ASSERT_TRUE(WaitFor([&] { return !window.Automation().Runner().ScriptRunning(); }, 60000)) << log.join('\n').toStdString();
+    EXPECT_EQ(window.Automation().ExitStatus(), 0) << log.join('\n').toStdString();
+    QFile got(local.filePath(QStringLiteral("big.bin")));
+    QFile want(peer.userRoot + QStringLiteral("/big.bin"));
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly) && want.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(got.readAll() == want.readAll());
+    // The login starts only once the link is up.
+    const qsizetype connected = log.indexOf(QStringLiteral("Connected"));
+    ASSERT_GE(connected, 0);
+    for (qsizetype i = 0; i < connected; ++i)
+        EXPECT_FALSE(log[i].startsWith(QStringLiteral("Connecting to"))) << log[i].toStdString();
+    ASSERT_TRUE(WaitFor([this] { return mock.ActiveConnections().size() == 1; }));
+    EXPECT_EQ(mock.ActiveConnections(), QStringList({wiredActive}));
+}
+
+TEST_F(DialUpUses, ScriptRunnerStopsAtAFailedDial)
+{
+    mock.ScriptActivation(BusyLine());
+    TfrmMain window(std::make_unique<TScriptedPrompts>());
+    window.Automation().Runner().SetDialFactory([this] { return std::make_unique<TScriptDial>(Tapis(0)); });
+    QStringList log;
+    QObject::connect(&window.StatusLog(), &TStatusLogView::lineLogged, [&](const QString& text, int) { log << text; });
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("dial.txt"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("DIAL:%1\nCONNECT:127.0.0.1:1\n").arg(kIspEntry).toUtf8());
+    }
+    ASSERT_TRUE(window.Automation().Runner().RunScript(script));
+    ASSERT_TRUE(WaitFor([&] { return !window.Automation().Runner().ScriptRunning(); }));
+    EXPECT_EQ(window.Automation().ExitStatus(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Script command failed: DIAL:%1 (ERROR: The line is busy)").arg(kIspEntry)))
+        << log.join('\n').toStdString();
+    EXPECT_FALSE(log.join('\n').contains(QStringLiteral("Connecting to")));
 }
 
 TEST_F(DialUpUses, FailedDialStopsTheScriptInsteadOfWaitingForever)
