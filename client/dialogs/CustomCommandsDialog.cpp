@@ -1,5 +1,7 @@
 #include "client/dialogs/CustomCommandsDialog.h"
 
+#include "client/dialogs/DialogButton.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,14 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton* Button(const QString& text, const char* name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
 
 QLineEdit* Field(const char* name, QWidget* parent)
 {
@@ -72,9 +66,9 @@ TfrmCustom::TfrmCustom(const QList<TCustomCommand>& commands, std::function<bool
     right->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
-    btnAdd_ = Button(QStringLiteral("&Add"), "btnAdd", this);
-    btnDelete_ = Button(QStringLiteral("&Delete"), "btnDelete", this);
-    auto* btnExit = Button(QStringLiteral("E&xit"), "btnExit", this);
+    btnAdd_ = DialogButton(QStringLiteral("&Add"), "btnAdd", this);
+    btnDelete_ = DialogButton(QStringLiteral("&Delete"), "btnDelete", this);
+    auto* btnExit = DialogButton(QStringLiteral("E&xit"), "btnExit", this);
     btnExit->setDefault(true);
     buttons->addWidget(btnAdd_);
     buttons->addWidget(btnDelete_);

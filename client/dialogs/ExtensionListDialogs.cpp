@@ -1,8 +1,8 @@
 #include "client/dialogs/ExtensionListDialogs.h"
 
+#include "client/dialogs/DialogButton.h"
 #include "controls/corvview.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,21 +15,13 @@
 
 namespace {
 
-QPushButton* Button(const QString& text, const char* name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
 // "&OK" and "Ca&ncel" at the bottom right.
 QHBoxLayout* OkCancel(QDialog* dialog)
 {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    QPushButton* ok = Button(QStringLiteral("&OK"), "btnOK", dialog);
-    QPushButton* cancel = Button(QStringLiteral("Ca&ncel"), "btnCancel", dialog);
+    QPushButton* ok = DialogButton(QStringLiteral("&OK"), "btnOK", dialog);
+    QPushButton* cancel = DialogButton(QStringLiteral("Ca&ncel"), "btnCancel", dialog);
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -51,7 +43,7 @@ TfrmASCII::TfrmASCII(const QStringList& entries, QWidget* parent) : QDialog(pare
     auto* top = new QHBoxLayout;
     txtExtension_ = new QLineEdit(this);
     txtExtension_->setObjectName(QStringLiteral("txtExtension"));
-    btnAdd_ = Button(QStringLiteral("&Add"), "btnAdd", this);
+    btnAdd_ = DialogButton(QStringLiteral("&Add"), "btnAdd", this);
     top->addWidget(txtExtension_, 1);
     top->addWidget(btnAdd_);
     layout->addLayout(top);
@@ -60,7 +52,7 @@ TfrmASCII::TfrmASCII(const QStringList& entries, QWidget* parent) : QDialog(pare
     ExtensionList_->setObjectName(QStringLiteral("ExtensionList"));
     ExtensionList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ExtensionList_->addItems(entries);
-    btnDelete_ = Button(QStringLiteral("&Delete"), "btnDelete", this);
+    btnDelete_ = DialogButton(QStringLiteral("&Delete"), "btnDelete", this);
     auto* side = new QVBoxLayout;
     side->addWidget(btnDelete_);
     side->addStretch(1);
@@ -127,7 +119,7 @@ TfrmRename::TfrmRename(const QList<TRenamePair>& pairs, QWidget* parent) : QDial
     txtLocal_->setObjectName(QStringLiteral("txtLocal"));
     txtRemote_ = new QLineEdit(this);
     txtRemote_->setObjectName(QStringLiteral("txtRemote"));
-    btnAdd_ = Button(QStringLiteral("&Add"), "btnAdd", this);
+    btnAdd_ = DialogButton(QStringLiteral("&Add"), "btnAdd", this);
     fields->addWidget(new QLabel(QStringLiteral("Local"), this), 0, 0);
     fields->addWidget(new QLabel(QStringLiteral("Remote"), this), 0, 1);
     fields->addWidget(txtLocal_, 1, 0);
@@ -150,7 +142,7 @@ TfrmRename::TfrmRename(const QList<TRenamePair>& pairs, QWidget* parent) : QDial
     RenameList_->SetMultiSelect(true);
     for (const TRenamePair& pair : pairs)
         RenameList_->Model().AddRow(TListRow{pair.Local, -1, {pair.Remote}});
-    btnDelete_ = Button(QStringLiteral("&Delete"), "btnDelete", this);
+    btnDelete_ = DialogButton(QStringLiteral("&Delete"), "btnDelete", this);
     auto* side = new QVBoxLayout;
     side->addWidget(btnDelete_);
     side->addStretch(1);

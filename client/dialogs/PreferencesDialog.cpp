@@ -1,5 +1,6 @@
 #include "client/dialogs/PreferencesDialog.h"
 
+#include "client/dialogs/DialogButton.h"
 #include "platform/Prompts.h"
 
 #include <QButtonGroup>
@@ -55,8 +56,7 @@ QLineEdit* Edit(const char* name, QWidget* parent, bool readOnly = false)
 
 QPushButton* SmallButton(const QString& text, const char* name, QWidget* parent)
 {
-    auto* button = Named(new QPushButton(text, parent), name);
-    button->setAutoDefault(false);
+    QPushButton* button = DialogButton(text, name, parent);
     if (text.size() == 1)
         button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("WW")) + 12);
     return button;
