@@ -135,7 +135,7 @@ url=ftp://anonymous:x@127.0.0.1:$port
 
 # ---- runs -----------------------------------------------------------------------------------
 target=$work/local/got.bin
-lftp_open="set net:max-retries 1; set net:timeout 30; set ftp:passive-mode on; set xfer:clobber on; open -u anonymous,x ftp://127.0.0.1:$port"
+lftp_open="set ftp:ssl-allow no; set net:max-retries 1; set net:timeout 30; set ftp:passive-mode on; set xfer:clobber on; open -u anonymous,x ftp://127.0.0.1:$port"
 command_for() { # tool operation
     case "$1:$2" in
     corvane:get) echo "$bench get $url/big.bin $target" ;;
