@@ -5,6 +5,8 @@
 #include "ftp/Ftp.h"
 #include "platform/Prompts.h"
 
+namespace corvane::session {
+
 QString CertificateQuestion(const TTlsInfo& info, const QString& host)
 {
     QStringList why;
@@ -34,3 +36,5 @@ void TConnectionControl::FTPTlsCertificate(const TTlsInfo& info, bool* trust)
                                                      TMessageButtons::OkCancel);
     *trust = answer == prOk;
 }
+
+} // namespace corvane::session

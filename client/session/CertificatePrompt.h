@@ -8,4 +8,8 @@
 
 // The certificate as the user sees it: why it is not trusted, subject, issuer, validity and
 // SHA-256 fingerprint, then the answers.
+namespace corvane::session {
+
 QString CertificateQuestion(const TTlsInfo& info, const QString& host);
+
+} // namespace corvane::session
