@@ -7,11 +7,13 @@
 #   get   download of the 1 GiB file to a local file (target deleted before each run)
 #   put   upload of the 1 GiB file
 #   list  LIST of the 100,000-entry folder
+#   sget  FTPS download of the 1 GiB file (explicit TLS, protected data; corvane-bench and curl)
+#   sput  FTPS upload of the 1 GiB file
 # and prints, per operation, corvane-bench against the best peer: throughput ratio (best peer's
 # wall time / ours; >= 1.0 is as fast or faster) and CPU ratio (our CPU per GiB / best peer's;
 # <= 1.0 is as cheap or cheaper). Medians of ROUNDS rounds (default 3). Stops vsftpd by its PID.
 #
-# Needs root (vsftpd's config must be root's), vsftpd, curl, lftp, /usr/bin/python3. Disk: ~2.5 GiB free
+# Needs root (vsftpd's config must be root's), vsftpd, curl, lftp, openssl, /usr/bin/python3. Disk: ~2.5 GiB free
 # in TMPDIR (the uploaded and downloaded copies).
 set -euo pipefail
 
@@ -74,6 +76,11 @@ EOF
 # that must not be whichever tool happens to run first.
 cat "$root/big.bin" "$work/local/upload.bin" >/dev/null
 
+# A certificate for the FTPS rows, trusted by both clients through their CA-file options.
+cert=$work/server.pem
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$work/server.key" \
+    -out "$cert" -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 2>/dev/null
+
 # ---- vsftpd ---------------------------------------------------------------------------------
 free_port() { "$py" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 port=$(free_port)
@@ -99,6 +106,13 @@ anon_upload_enable=YES
 anon_other_write_enable=YES
 anon_umask=022
 xferlog_enable=NO
+ssl_enable=YES
+allow_anon_ssl=YES
+force_anon_logins_ssl=NO
+force_anon_data_ssl=NO
+ssl_ciphers=HIGH
+rsa_cert_file=$cert
+rsa_private_key_file=$work/server.key
 vsftpd_log_file=$work/vsftpd.log
 EOF
 chown root:root "$conf"
@@ -121,7 +135,7 @@ url=ftp://anonymous:x@127.0.0.1:$port
 
 # ---- runs -----------------------------------------------------------------------------------
 target=$work/local/got.bin
-lftp_open="set net:max-retries 1; set net:timeout 30; set ftp:passive-mode on; set xfer:clobber on; open -u anonymous,x ftp://127.0.0.1:$port"
+lftp_open="set ftp:ssl-allow no; set net:max-retries 1; set net:timeout 30; set ftp:passive-mode on; set xfer:clobber on; open -u anonymous,x ftp://127.0.0.1:$port"
 command_for() { # tool operation
     case "$1:$2" in
     corvane:get) echo "$bench get $url/big.bin $target" ;;
@@ -133,6 +147,10 @@ command_for() { # tool operation
     corvane:list) echo "$bench list $url/many" ;;
     curl:list) echo "curl -sS --fail $url/many/" ;;
     lftp:list) echo "lftp -c \"$lftp_open; ls /many/\"" ;;
+    corvane:sget) echo "$bench --ca-file $cert get ftpes://anonymous:x@127.0.0.1:$port/big.bin $target" ;;
+    curl:sget) echo "curl -sS --fail --ssl-reqd --cacert $cert -o $target $url/big.bin" ;;
+    corvane:sput) echo "$bench --ca-file $cert put $work/local/upload.bin ftpes://anonymous:x@127.0.0.1:$port/incoming/up-corvane.bin" ;;
+    curl:sput) echo "curl -sS --fail --ssl-reqd --cacert $cert -T $work/local/upload.bin $url/incoming/up-curl.bin" ;;
     esac
 }
 
@@ -143,8 +161,9 @@ tools=(corvane curl lftp)
 for round in $(seq "$rounds"); do
     # The order turns each round, so that no tool always runs right after another's disk writes.
     order=("${tools[@]:$(((round - 1) % 3))}" "${tools[@]:0:$(((round - 1) % 3))}")
-    for op in get put list; do
+    for op in get put list sget sput; do
         for tool in "${order[@]}"; do
+            [[ $op == s* && $tool == lftp ]] && continue # FTPS rows: against curl
             rm -f "$target" "$root"/incoming/up-*.bin
             sync # the previous run's written data reaches the disk outside the timing
             cmd=$(command_for "$tool" "$op")
@@ -156,8 +175,8 @@ for round in $(seq "$rounds"); do
             fi
             read -r wall user sys <"$work/t"
             case $op in
-            get) [[ $(stat -c %s "$target") -eq 1073741824 ]] || { echo "transfer.sh: $tool get: wrong size" >&2; exit 1; } ;;
-            put) [[ $(stat -c %s "$root/incoming/up-$tool.bin") -eq 1073741824 ]] || { echo "transfer.sh: $tool put: wrong size" >&2; exit 1; } ;;
+            get|sget) [[ $(stat -c %s "$target") -eq 1073741824 ]] || { echo "transfer.sh: $tool get: wrong size" >&2; exit 1; } ;;
+            put|sput) [[ $(stat -c %s "$root/incoming/up-$tool.bin") -eq 1073741824 ]] || { echo "transfer.sh: $tool put: wrong size" >&2; exit 1; } ;;
             list) lines=$(grep -c 'entry-' "$out" || true)
                   [[ $lines -eq 100000 ]] || { echo "transfer.sh: $tool list: $lines entries" >&2; exit 1; } ;;
             esac
@@ -176,8 +195,10 @@ for line in open(sys.argv[1]):
     rows.setdefault((op, tool), []).append((float(wall), float(user) + float(system)))
 print("operation  tool      wall(s)  cpu(s)   MiB/s   cpu s/GiB")
 summary = {}
-for op in ("get", "put", "list"):
+for op in ("get", "put", "list", "sget", "sput"):
     for tool in ("corvane", "curl", "lftp"):
+        if (op, tool) not in rows:
+            continue
         runs = rows[(op, tool)]
         wall = statistics.median(w for w, _ in runs)
         cpu = statistics.median(c for _, c in runs)
@@ -187,8 +208,8 @@ for op in ("get", "put", "list"):
         print(f"{op:9}  {tool:8} {wall:8.3f} {cpu:7.3f} {rate} {per_gib}")
 print()
 print("corvane-bench against the best peer (throughput >= 1.0 and cpu <= 1.0 meet the target):")
-for op in ("get", "put", "list"):
-    peer = min(("curl", "lftp"), key=lambda t: summary[(op, t)][0])
+for op in ("get", "put", "list", "sget", "sput"):
+    peer = min((t for t in ("curl", "lftp") if (op, t) in summary), key=lambda t: summary[(op, t)][0])
     wall, cpu = summary[(op, "corvane")]
     pwall, pcpu = summary[(op, peer)]
     print(f"  {op:5} vs {peer:5}: throughput {pwall / wall:5.2f}x   cpu {cpu / pcpu if pcpu else float('inf'):5.2f}x")

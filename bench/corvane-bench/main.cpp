@@ -1,10 +1,13 @@
 // corvane-bench: one FTP operation through TFtp alone, for benchmarks and outside tests.
 //
-//   corvane-bench get URL LOCALFILE
-//   corvane-bench put LOCALFILE URL
-//   corvane-bench list URL
+//   corvane-bench [--ca-file FILE] get URL LOCALFILE
+//   corvane-bench [--ca-file FILE] put LOCALFILE URL
+//   corvane-bench [--ca-file FILE] list URL
 //
-// URL is ftp://user:pass@host:port/path (user anonymous when none is given). Passive mode, a
+// URL is ftp://user:pass@host:port/path (user anonymous when none is given); ftpes:// is explicit
+// TLS that the login requires, ftps:// TLS from the first byte (port 990 unless named). The
+// certificate must verify against the system's store or FILE (a test certificate); nobody is
+// asked. Passive mode, a
 // 30-second connection and greeting time-out, no retries. `list` prints the raw listing lines
 // and nothing else; `get` and `put` print nothing when they succeed. Any failure prints one
 // message on stderr and exits non-zero.
@@ -20,7 +23,7 @@ namespace {
 
 int Usage()
 {
-    std::fputs("usage: corvane-bench get URL LOCALFILE | put LOCALFILE URL | list URL\n", stderr);
+    std::fputs("usage: corvane-bench [--ca-file FILE] get URL LOCALFILE | put LOCALFILE URL | list URL\n", stderr);
     return 2;
 }
 
@@ -36,7 +39,12 @@ int Usage()
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    QString caFile;
+    if (args.size() > 2 && args[1] == "--ca-file") {
+        caFile = args[2];
+        args.remove(1, 2);
+    }
     if (args.size() < 3)
         return Usage();
     const QString verb = args[1];
@@ -53,8 +61,9 @@ int main(int argc, char* argv[])
         return Usage();
     }
     const QUrl url(urlText, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != "ftp" || url.host().isEmpty())
-        Fail(QStringLiteral("not an ftp:// address: %1").arg(urlText));
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != "ftp" && scheme != "ftps" && scheme != "ftpes") || url.host().isEmpty())
+        Fail(QStringLiteral("not an ftp://, ftpes:// or ftps:// address: %1").arg(urlText));
     const QString path = url.path(QUrl::FullyDecoded);
     if ((verb == "get" || verb == "put") && (path.isEmpty() || path.endsWith('/')))
         Fail(QStringLiteral("the address names no file: %1").arg(urlText));
@@ -62,7 +71,11 @@ int main(int argc, char* argv[])
     QObject ftpOwner; // a TFtp lives under an owner
     TFtp& ftp = *new TFtp(&ftpOwner);
     ftp.SetFtpServer(url.host());
-    ftp.FtpPort = quint16(url.port(21));
+    ftp.TlsMode = scheme == "ftps" ? TTlsMode::tmImplicit
+        : scheme == "ftpes"        ? TTlsMode::tmExplicitRequired
+                                   : TTlsMode::tmPlain;
+    ftp.TlsSettings.CaFile = caFile;
+    ftp.FtpPort = quint16(url.port(scheme == "ftps" ? 990 : 21));
     ftp.UserName = url.userName(QUrl::FullyDecoded).isEmpty() ? QStringLiteral("anonymous") : url.userName(QUrl::FullyDecoded);
     ftp.UserPassword = url.password(QUrl::FullyDecoded).isEmpty() && url.userName().isEmpty()
         ? QStringLiteral("corvane@")

@@ -133,6 +133,9 @@ void TConnectionControl::StartConnection()
     ftp_.LogSession = settings_.Log;
     ftp_.UsePasv = settings_.UsePasv;
     ftp_.FirewallType = fwNone;
+    // Plain unless the address asks for TLS: sites stored before TLS keep their plain logins.
+    ftp_.TlsMode = TTlsMode::tmPlain;
+    ftp_.TlsSettings = {};
     bar_.SetDisconnectEnabled(true);
     SessionRenameExtensions = false;
     transfers_.ResetTransferMeter();
@@ -302,6 +305,7 @@ void TConnectionControl::PrepareFromAddress(QString& initialDir)
         fields.password = *address.password;
     if (address.port)
         fields.port = *address.port;
+    ftp_.TlsMode = address.tlsMode;
     fields.server = address.host;
     bar_.SetFields(fields);
 }
@@ -547,6 +551,10 @@ void TConnectionControl::FTPInfo(int info, const QString& text)
         break;
     case ftpInfoReply:
         log_.LogLine(text, lkReply);
+        break;
+    case ftpInfoTls:
+        log_.LogLine(QStringLiteral("Encrypted session: ") + text, lkInfo);
+        log_.SetStatusPanel(0, QStringLiteral("Encrypted (%1)").arg(text.section(QLatin1Char(','), 0, 0)));
         break;
     case ftpInfoCommand:
         // The engine masks the password already; a second guard costs nothing.

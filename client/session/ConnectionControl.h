@@ -10,6 +10,7 @@
 #include "client/session/ConnectionParts.h"
 #include "client/session/ReconnectRule.h"
 #include "client/session/SessionTexts.h"
+#include "net/TlsContext.h"
 
 #include <QObject>
 #include <QStringList>
@@ -97,6 +98,8 @@ public:
     // ---- Handlers of the FTP component's events ----
     void FTPInfo(int info, const QString& addinfo);
     void FTPError(int error, const QString& addinfo);
+    // The server's certificate is not trusted: the user decides (CertificatePrompt.cpp).
+    void FTPTlsCertificate(const TTlsInfo& info, bool* trust);
     void FTPLoggedIn();
     void FTPQuit();
     void FTPReady();

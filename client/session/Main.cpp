@@ -263,6 +263,8 @@ void TfrmMain::WireEngineEvents()
     connect(ftp_, &TFtp::OnFtpQuit, cc, [cc] { cc->FTPQuit(); });
     connect(ftp_, &TFtp::OnFtpReady, cc, [cc] { cc->FTPReady(); });
     connect(ftp_, &TFtp::OnRawCommand, cc, [cc] { cc->FTPRawCommand(); });
+    connect(ftp_, &TFtp::OnTlsCertificate, cc,
+            [cc](TFtp*, const TTlsInfo& info, bool* trust) { cc->FTPTlsCertificate(info, trust); });
     connect(ftp_, &TFtp::OnFtpInfo, remote, [remote](TFtp*, int info, const QString& text) {
         if (info == ftpInfoListingLine)
             remote->AddRemoteListingLine(text);

@@ -53,15 +53,40 @@ QString SiteNameCandidate(const QString& serverText)
     return name;
 }
 
+namespace {
+
+struct TAddressScheme {
+    QLatin1String prefix;
+    TTlsMode tlsMode;
+};
+constexpr TAddressScheme kAddressSchemes[] = {
+    {QLatin1String("ftp://"), TTlsMode::tmPlain},
+    {QLatin1String("ftps://"), TTlsMode::tmImplicit},
+    {QLatin1String("ftpes://"), TTlsMode::tmExplicitRequired},
+};
+
+const TAddressScheme* AddressScheme(const QString& text)
+{
+    for (const TAddressScheme& scheme : kAddressSchemes)
+        if (text.startsWith(scheme.prefix, Qt::CaseInsensitive))
+            return &scheme;
+    return nullptr;
+}
+
+} // namespace
+
 bool IsFtpAddress(const QString& text)
 {
-    return text.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive);
+    return AddressScheme(text) != nullptr;
 }
 
 TFtpAddress ParseFtpAddress(const QString& address)
 {
     TFtpAddress out;
-    const QString rest = address.mid(6);
+    const TAddressScheme* scheme = AddressScheme(address);
+    const QString rest = scheme ? address.mid(scheme->prefix.size()) : address;
+    if (scheme)
+        out.tlsMode = scheme->tlsMode;
     QString hostPart;
     const qsizetype slash = rest.indexOf(QLatin1Char('/'));
     if (slash < 0) {
@@ -97,6 +122,8 @@ TFtpAddress ParseFtpAddress(const QString& address)
         hostPart.truncate(colon);
     }
     out.host = hostPart;
+    if (!out.port && out.tlsMode == TTlsMode::tmImplicit)
+        out.port = QStringLiteral("990");
     return out;
 }
 

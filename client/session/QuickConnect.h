@@ -1,6 +1,8 @@
 #pragma once
 // Turning what the user typed into the quick-connect bar into host, login, port and start
 // directory. Pure text functions: the window and the tests call them alike.
+#include "ftp/FtpTypes.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -24,7 +26,7 @@ std::optional<QString> SplitQuickConnect(TQuickConnectFields& fields);
 // before its first "/".
 QString SiteNameCandidate(const QString& serverText);
 
-// True for a text that starts with "ftp://" in any letter case.
+// True for a text that starts with "ftp://", "ftps://" or "ftpes://" in any letter case.
 bool IsFtpAddress(const QString& text);
 
 // An ftp:// address taken apart.
@@ -36,6 +38,9 @@ struct TFtpAddress {
     std::optional<QString> initialDir;  // directory to start in (ends in "/")
     std::optional<QString> filePath;    // the address names a file: its full remote path
     QString fileName;                   // ... and its name alone
+    // ftps:// is TLS from the first byte (port 990 unless the address names one); ftpes:// is
+    // explicit TLS that the login requires; ftp:// is plain.
+    TTlsMode tlsMode = TTlsMode::tmPlain;
 };
 TFtpAddress ParseFtpAddress(const QString& address);
 

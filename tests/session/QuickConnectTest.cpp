@@ -159,3 +159,31 @@ TEST(LoginHistory, KnownHostOrEntryIsNotAddedAgain)
 }
 
 } // namespace
+
+// ftps:// is TLS from the first byte (port 990 unless named), ftpes:// explicit TLS the login
+// requires; both go through the same address rules as ftp://.
+TEST(FtpAddress, TlsSchemesChooseTheSecurityAndImplicitTlsItsPort)
+{
+    const struct {
+        const char* address;
+        TTlsMode mode;
+        const char* host;
+        const char* port;
+    } rows[] = {
+        {"ftp://host", TTlsMode::tmPlain, "host", nullptr},
+        {"ftps://host/pub/", TTlsMode::tmImplicit, "host", "990"},
+        {"FTPS://bob@host:9990", TTlsMode::tmImplicit, "host", "9990"},
+        {"ftpes://bob:pw@host/pub/file.zip", TTlsMode::tmExplicitRequired, "host", nullptr},
+        {"FtpES://host:2121", TTlsMode::tmExplicitRequired, "host", "2121"},
+    };
+    for (const auto& row : rows) {
+        const QString address = QString::fromLatin1(row.address);
+        ASSERT_TRUE(IsFtpAddress(address)) << row.address;
+        const TFtpAddress a = ParseFtpAddress(address);
+        EXPECT_EQ(int(a.tlsMode), int(row.mode)) << row.address;
+        EXPECT_EQ(a.host, QString::fromLatin1(row.host)) << row.address;
+        ExpectOptional(a.port, row.port, "port", row.address);
+    }
+    EXPECT_FALSE(IsFtpAddress(QStringLiteral("ftpx://host")));
+    EXPECT_FALSE(IsFtpAddress(QStringLiteral("sftp://host")));
+}
