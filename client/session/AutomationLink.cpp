@@ -12,6 +12,7 @@
 #include "client/panes/TransferEngine.h"
 #include "controls/corvview.h"
 #include "ftp/Ftp.h"
+#include "shell/ProgramLaunchers.h"
 #include "shell/WinShell.h"
 
 #include <QAction>
@@ -500,14 +501,8 @@ void TAutomation::mnuScriptShortcutClick()
     if (script.isEmpty())
         return;
     try {
-        const QString program = QCoreApplication::applicationFilePath();
-        const QString link = CreateShellLink(script, std::nullopt, QStringLiteral("Desktop"));
-        TShellLinkInfo info;
-        info.PathName = program;
-        info.Arguments = QuoteExecArgument(QLatin1Char('+') + QFileInfo(script).absoluteFilePath());
-        info.WorkingDirectory = QFileInfo(program).absolutePath();
-        info.IconLocation = program;
-        ModifyShellLink(link, info);
+        // The launcher starts this program with "+" and the script's path, quoted for the desktop.
+        CreateScriptShortcut(QCoreApplication::applicationFilePath(), script);
     } catch (const EShellOleError& e) {
         window_.Prompts().ShowError(e.Message());
     } catch (const ERegistryException& e) {
