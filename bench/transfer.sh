@@ -207,10 +207,22 @@ for op in ("get", "put", "list", "sget", "sput"):
         per_gib = f"{cpu:9.3f}"
         print(f"{op:9}  {tool:8} {wall:8.3f} {cpu:7.3f} {rate} {per_gib}")
 print()
-print("corvane-bench against the best peer (throughput >= 1.0 and cpu <= 1.0 meet the target):")
+print("corvane-bench against the best peer (throughput >= 1.0 and cpu <= 1.0: as fast and as cheap):")
 for op in ("get", "put", "list", "sget", "sput"):
     peer = min((t for t in ("curl", "lftp") if (op, t) in summary), key=lambda t: summary[(op, t)][0])
     wall, cpu = summary[(op, "corvane")]
     pwall, pcpu = summary[(op, peer)]
     print(f"  {op:5} vs {peer:5}: throughput {pwall / wall:5.2f}x   cpu {cpu / pcpu if pcpu else float('inf'):5.2f}x")
+print()
+print("against the targets (downloads and uploads without a user-space copy; one progress event per listing block):")
+targets = (("get", "lftp", 1.5, 0.6), ("put", "curl", 2.0, 1.0), ("list", "curl", None, 1.0))
+for op, peer, throughput_target, cpu_target in targets:
+    wall, cpu = summary[(op, "corvane")]
+    pwall, pcpu = summary[(op, peer)]
+    ratio = cpu / pcpu if pcpu else float("inf")
+    line = f"  {op:5} vs {peer:5}: "
+    if throughput_target is not None:
+        line += f"throughput {pwall / wall:5.2f}x (target >= {throughput_target})   "
+    line += f"cpu {ratio:5.2f}x (target <= {cpu_target})"
+    print(line)
 EOF

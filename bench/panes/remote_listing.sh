@@ -4,6 +4,8 @@
 # rounds (default 3). Prints the medians and the ratios:
 #   pane/curl   the pane's time from the listing request to the rows painted, over curl's whole run
 #   whole/curl  the pane program's whole run (start, window, login, listing) over curl's
+#   after last byte  the pane's time from the end of the data to the rows painted (what the
+#               work done while the lines arrive leaves over)
 #   memory      resident memory of the listed pane above the empty, logged-in window
 # NAMES=mixed gives the files random mixed-case names, so the server's order (by bytes) is not
 # the pane's (by locale, ignoring case) and the pane sorts by collation keys; the default names
@@ -47,7 +49,7 @@ PY
 chmod -R a+rX "$root/big"
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-curl_ms=(); pane_ms=(); whole_ms=(); rss_delta=(); rows=0
+curl_ms=(); pane_ms=(); whole_ms=(); rss_delta=(); tail_ms=(); rows=0
 for ((r = 1; r <= rounds; r++)); do
     start=$(date +%s%N)
     curl -s "ftp://$user:$pass@127.0.0.1:$port/big/" -o "$state/list.txt"
@@ -56,6 +58,8 @@ for ((r = 1; r <= rounds; r++)); do
     line=$(QT_QPA_PLATFORM=offscreen "$bench" 127.0.0.1 "$port" "$user" "$pass" /big)
     whole_ms+=($(( ($(date +%s%N) - start) / 1000000 )))
     pane_ms+=($(sed -n 's/.*list_ms=\([0-9]*\).*/\1/p' <<<"$line"))
+    received=$(sed -n 's/.*received_ms=\([0-9]*\).*/\1/p' <<<"$line")
+    tail_ms+=($(( ${pane_ms[-1]} - received )))
     rows=$(sed -n 's/.*rows=\([0-9]*\).*/\1/p' <<<"$line")
     empty=$(sed -n 's/.*rss_empty_kib=\([0-9]*\).*/\1/p' <<<"$line")
     listed=$(sed -n 's/.*rss_listed_kib=\([0-9]*\).*/\1/p' <<<"$line")
@@ -65,7 +69,9 @@ c=$(printf '%s\n' "${curl_ms[@]}" | median)
 p=$(printf '%s\n' "${pane_ms[@]}" | median)
 w=$(printf '%s\n' "${whole_ms[@]}" | median)
 m=$(printf '%s\n' "${rss_delta[@]}" | median)
+t=$(printf '%s\n' "${tail_ms[@]}" | median)
 echo "entries: $(wc -l <"$state/list.txt") listed by curl, $rows rows in the pane"
 echo "curl ${c} ms | pane ${p} ms | pane program whole run ${w} ms"
-awk -v p="$p" -v w="$w" -v c="$c" 'BEGIN { printf "pane/curl %.2f (target <= 1.20) | whole/curl %.2f\n", p / c, w / c }'
-echo "memory above the empty window: ${m} MiB (target <= 50)"
+awk -v p="$p" -v w="$w" -v c="$c" 'BEGIN { printf "pane/curl %.2f (target <= 1.05) | whole/curl %.2f\n", p / c, w / c }'
+echo "after the last byte: ${t} ms of the pane's ${p} ms"
+echo "memory above the empty window: ${m} MiB (target <= 20)"

@@ -119,89 +119,89 @@ TEST_P(FtpServers, TransfersInBothModes)
         QFile::remove(p.userRoot + "/append-" + leftover + ".bin");
     }
     for (const bool passive : {true, false}) {
-      // Binary transfers copy through the program or move inside the kernel: both on every server.
-      for (const bool zeroCopy : {true, false}) {
-        SCOPED_TRACE(passive ? "passive" : "active");
-        SCOPED_TRACE(zeroCopy ? "zero copy" : "copying");
-        TSession s;
-        s.Direct(p);
-        s.ftp.UsePasv = passive;
-        s.ftp.ZeroCopy = zeroCopy;
-        ASSERT_TRUE(s.Login()) << s.Why().toStdString();
-        const QString mode = QString(passive ? "pasv" : "port") + (zeroCopy ? "-zc" : "");
+        // Binary transfers copy through the program or move inside the kernel: both on every server.
+        for (const bool zeroCopy : {true, false}) {
+            SCOPED_TRACE(passive ? "passive" : "active");
+            SCOPED_TRACE(zeroCopy ? "zero copy" : "copying");
+            TSession s;
+            s.Direct(p);
+            s.ftp.UsePasv = passive;
+            s.ftp.ZeroCopy = zeroCopy;
+            ASSERT_TRUE(s.Login()) << s.Why().toStdString();
+            const QString mode = QString(passive ? "pasv" : "port") + (zeroCopy ? "-zc" : "");
 
-        // Listing (with the hidden-files option: every server here takes it or refuses it cleanly)
-        s.ftp.ShowHiddenFiles = true;
-        ASSERT_TRUE(s.Run([&] { s.ftp.List(); })) << s.Why().toStdString();
-        ASSERT_TRUE(s.log.Has("ListingDone")) << s.Why().toStdString();
-        EXPECT_TRUE(s.ftp.Success);
-        EXPECT_TRUE(s.ftp.Listing.join('\n').contains("big.bin")) << s.ftp.Listing.join('\n').toStdString();
-        EXPECT_TRUE(s.ftp.Listing.join('\n').contains("name with spaces.txt"));
+            // Listing (with the hidden-files option: every server here takes it or refuses it cleanly)
+            s.ftp.ShowHiddenFiles = true;
+            ASSERT_TRUE(s.Run([&] { s.ftp.List(); })) << s.Why().toStdString();
+            ASSERT_TRUE(s.log.Has("ListingDone")) << s.Why().toStdString();
+            EXPECT_TRUE(s.ftp.Success);
+            EXPECT_TRUE(s.ftp.Listing.join('\n').contains("big.bin")) << s.ftp.Listing.join('\n').toStdString();
+            EXPECT_TRUE(s.ftp.Listing.join('\n').contains("name with spaces.txt"));
 
-        // Download of the multi-MiB file
-        const QString got = local.filePath("big-" + mode);
-        s.ftp.LocalFile = got;
-        s.ftp.RemoteFile = QStringLiteral("big.bin");
-        ASSERT_TRUE(s.Run([&] { s.ftp.Download(false); })) << s.Why().toStdString();
-        EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
-        const QByteArray big = FileBytes(p.userRoot + "/big.bin");
-        EXPECT_EQ(s.ftp.BytesTransferred, big.size());
-        EXPECT_TRUE(FileBytes(got) == big) << "downloaded big.bin differs";
-
-        // Resumed download: a partial local copy is completed with REST
-        const QString part = local.filePath("part-" + mode);
-        ASSERT_TRUE(WriteFile(part, big.left(1000003)));
-        s.ftp.LocalFile = part;
-        ASSERT_TRUE(s.Run([&] { s.ftp.Download(true); })) << s.Why().toStdString();
-        EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
-        EXPECT_EQ(s.ftp.ResumePos, 1000003);
-        EXPECT_TRUE(FileBytes(part) == big) << "resumed download differs";
-
-        // Upload, then an appending upload from an offset
-        const QByteArray payload = Pattern(2 * 1024 * 1024 + 77, passive ? 3 : 5);
-        const QString source = local.filePath("up-" + mode);
-        ASSERT_TRUE(WriteFile(source, payload));
-        const QString remote = "upload-" + mode + ".bin";
-        s.ftp.LocalFile = source;
-        s.ftp.RemoteFile = remote;
-        s.ftp.ResumePos = 0;
-        ASSERT_TRUE(s.Run([&] { s.ftp.Upload(); })) << s.Why().toStdString();
-        EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
-        EXPECT_TRUE(s.log.Has("FileStored"));
-        EXPECT_TRUE(FileBytes(p.userRoot + "/" + remote) == payload) << "uploaded file differs";
-
-        const QString appended = "append-" + mode + ".bin";
-        // The partial remote copy is made by the server itself, so that it owns it.
-        const QString head = local.filePath("head-" + mode);
-        ASSERT_TRUE(WriteFile(head, payload.left(700001)));
-        s.ftp.LocalFile = head;
-        s.ftp.RemoteFile = appended;
-        ASSERT_TRUE(s.Run([&] { s.ftp.Upload(); })) << s.Why().toStdString();
-        ASSERT_EQ(QFile(p.userRoot + "/" + appended).size(), 700001);
-        s.ftp.LocalFile = source;
-        s.ftp.ResumePos = 700001;
-        ASSERT_TRUE(s.Run([&] { s.ftp.Upload(); })) << s.Why().toStdString();
-        if (p.name == "proftpd") {
-            // proftpd refuses APPE unless AllowStoreRestart is on (451): a refusal, reported.
-            EXPECT_FALSE(s.ftp.Success) << s.Why().toStdString();
-            EXPECT_EQ(QFile(p.userRoot + "/" + appended).size(), 700001);
-        } else {
+            // Download of the multi-MiB file
+            const QString got = local.filePath("big-" + mode);
+            s.ftp.LocalFile = got;
+            s.ftp.RemoteFile = QStringLiteral("big.bin");
+            ASSERT_TRUE(s.Run([&] { s.ftp.Download(false); })) << s.Why().toStdString();
             EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
-            EXPECT_TRUE(FileBytes(p.userRoot + "/" + appended) == payload) << "resumed upload differs";
+            const QByteArray big = FileBytes(p.userRoot + "/big.bin");
+            EXPECT_EQ(s.ftp.BytesTransferred, big.size());
+            EXPECT_TRUE(FileBytes(got) == big) << "downloaded big.bin differs";
+
+            // Resumed download: a partial local copy is completed with REST
+            const QString part = local.filePath("part-" + mode);
+            ASSERT_TRUE(WriteFile(part, big.left(1000003)));
+            s.ftp.LocalFile = part;
+            ASSERT_TRUE(s.Run([&] { s.ftp.Download(true); })) << s.Why().toStdString();
+            EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
+            EXPECT_EQ(s.ftp.ResumePos, 1000003);
+            EXPECT_TRUE(FileBytes(part) == big) << "resumed download differs";
+
+            // Upload, then an appending upload from an offset
+            const QByteArray payload = Pattern(2 * 1024 * 1024 + 77, passive ? 3 : 5);
+            const QString source = local.filePath("up-" + mode);
+            ASSERT_TRUE(WriteFile(source, payload));
+            const QString remote = "upload-" + mode + ".bin";
+            s.ftp.LocalFile = source;
+            s.ftp.RemoteFile = remote;
+            s.ftp.ResumePos = 0;
+            ASSERT_TRUE(s.Run([&] { s.ftp.Upload(); })) << s.Why().toStdString();
+            EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
+            EXPECT_TRUE(s.log.Has("FileStored"));
+            EXPECT_TRUE(FileBytes(p.userRoot + "/" + remote) == payload) << "uploaded file differs";
+
+            const QString appended = "append-" + mode + ".bin";
+            // The partial remote copy is made by the server itself, so that it owns it.
+            const QString head = local.filePath("head-" + mode);
+            ASSERT_TRUE(WriteFile(head, payload.left(700001)));
+            s.ftp.LocalFile = head;
+            s.ftp.RemoteFile = appended;
+            ASSERT_TRUE(s.Run([&] { s.ftp.Upload(); })) << s.Why().toStdString();
+            ASSERT_EQ(QFile(p.userRoot + "/" + appended).size(), 700001);
+            s.ftp.LocalFile = source;
+            s.ftp.ResumePos = 700001;
+            ASSERT_TRUE(s.Run([&] { s.ftp.Upload(); })) << s.Why().toStdString();
+            if (p.name == "proftpd") {
+                // proftpd refuses APPE unless AllowStoreRestart is on (451): a refusal, reported.
+                EXPECT_FALSE(s.ftp.Success) << s.Why().toStdString();
+                EXPECT_EQ(QFile(p.userRoot + "/" + appended).size(), 700001);
+            } else {
+                EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
+                EXPECT_TRUE(FileBytes(p.userRoot + "/" + appended) == payload) << "resumed upload differs";
+            }
+
+            // A file that is not there: OnFileReceived with Success false, the session goes on
+            s.ftp.LocalFile = local.filePath("missing-" + mode);
+            s.ftp.RemoteFile = QStringLiteral("no-such-file.bin");
+            ASSERT_TRUE(s.Run([&] { s.ftp.Download(false); })) << s.Why().toStdString();
+            EXPECT_TRUE(s.log.Has("FileReceived"));
+            EXPECT_FALSE(s.ftp.Success);
+
+            ASSERT_TRUE(s.Run([&] { s.ftp.ChangeDir(QStringLiteral("tree")); })) << s.Why().toStdString();
+            EXPECT_TRUE(s.ftp.InitialDirectory.endsWith(QStringLiteral("/tree"))) << s.ftp.InitialDirectory.toStdString();
+            ASSERT_TRUE(s.Run([&] { s.ftp.List(); })) << s.Why().toStdString();
+            EXPECT_TRUE(s.ftp.Listing.join('\n').contains("a.txt"));
         }
-
-        // A file that is not there: OnFileReceived with Success false, the session goes on
-        s.ftp.LocalFile = local.filePath("missing-" + mode);
-        s.ftp.RemoteFile = QStringLiteral("no-such-file.bin");
-        ASSERT_TRUE(s.Run([&] { s.ftp.Download(false); })) << s.Why().toStdString();
-        EXPECT_TRUE(s.log.Has("FileReceived"));
-        EXPECT_FALSE(s.ftp.Success);
-
-        ASSERT_TRUE(s.Run([&] { s.ftp.ChangeDir(QStringLiteral("tree")); })) << s.Why().toStdString();
-        EXPECT_TRUE(s.ftp.InitialDirectory.endsWith(QStringLiteral("/tree"))) << s.ftp.InitialDirectory.toStdString();
-        ASSERT_TRUE(s.Run([&] { s.ftp.List(); })) << s.Why().toStdString();
-        EXPECT_TRUE(s.ftp.Listing.join('\n').contains("a.txt"));
-      }
     }
 }
 
