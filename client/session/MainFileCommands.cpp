@@ -33,7 +33,7 @@ void TfrmMain::ComposeFileOperations()
     launcher_ = std::make_unique<TSystemLauncher>();
     fileDialogs_ = std::make_unique<TQtFileDialogs>(this, *prompts_);
     fileOps_ = std::make_unique<TFileOperations>(TFileOpsParts{
-        *ftp_, *connection_, *statusLog_, scripts_, *prompts_, panes_->Local(), panes_->Remote(),
+        *ftp_, *connection_, *statusLog_, *automation_, *prompts_, panes_->Local(), panes_->Remote(),
         [this] { return panes_->RemoteActive(); }, setup_,
         [this] { return settings_->ReadList(QStringLiteral("Editors"), QStringLiteral("e")); },
         [this](const QString& name) {

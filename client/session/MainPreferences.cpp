@@ -12,6 +12,7 @@
 #include "client/session/CustomCommandRun.h"
 #include "client/session/PreferencesFile.h"
 #include "client/session/StatusLogView.h"
+#include "client/session/WindowTransfers.h"
 #include "controls/corvview.h"
 #include "ftp/Ftp.h"
 #include "platform/IniFile.h"
@@ -83,6 +84,8 @@ void TfrmMain::ApplyPreferences()
         setup_.Path = LocalStartDirectory(setup_.Path);
     // Logging switched on shows the next command of a running session in the file.
     ftp_->SetLogging(setup_.Log, setup_.LogFile);
+    // The transfer rules of the next file (skip list, modes, case, dates) follow at once.
+    transfers_->LoadOptions(setup_, setup_.Extensions);
     ApplyDisplaySettings();
 }
 
@@ -93,6 +96,7 @@ void TfrmMain::mnuPrefAsciiExtensionsClick()
         return;
     try {
         setup_.Extensions = WriteAsciiExtensions(*settings_, dialog.Entries());
+        transfers_->LoadOptions(setup_, setup_.Extensions);
     } catch (const TIniError& e) {
         prompts_->ShowError(e.Message());
     }
@@ -105,6 +109,7 @@ void TfrmMain::mnuPrefRenameExtensionsClick()
         return;
     try {
         setup_.RenameRules = WriteRenamePairs(*settings_, dialog.Pairs());
+        transfers_->LoadOptions(setup_, setup_.Extensions);
     } catch (const TIniError& e) {
         prompts_->ShowError(e.Message());
     }

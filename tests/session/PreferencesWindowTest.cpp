@@ -7,6 +7,7 @@
 #include "client/dialogs/PreferencesDialog.h"
 #include "client/session/CustomCommandMenu.h"
 #include "client/session/StatusBar.h"
+#include "client/session/WindowTransfers.h"
 #include "controls/corvview.h"
 #include "platform/IniFile.h"
 #include "support/QtPrinters.h"
@@ -276,9 +277,11 @@ TEST(PreferencesInTheWindow, DisplaySettingsTakeEffectOnOkWithoutARestart)
     TRecordingMain& w = f.Open();
     ASSERT_TRUE(w.LocalPane().List()->ShowColumnHeaders());
     ASSERT_TRUE(w.Action("mnuPrefGeneral")->isEnabled());
-    const bool seen = DriveModal<TfrmPref>(w.Action("mnuPrefGeneral"), [](TfrmPref& d) {
+    const bool skipNull = w.WindowTransfers().Options().SkipNull;
+    const bool seen = DriveModal<TfrmPref>(w.Action("mnuPrefGeneral"), [&](TfrmPref& d) {
         Child<QCheckBox>(d, "chkHideHeader")->setChecked(true);
         Child<QCheckBox>(d, "chkSelectLine")->setChecked(true);
+        Child<QCheckBox>(d, "chkSkipNullFile")->setChecked(!skipNull);
         Child<QAbstractButton>(d, "btnOK")->click();
         EXPECT_FALSE(d.isVisible());
     });
@@ -287,6 +290,8 @@ TEST(PreferencesInTheWindow, DisplaySettingsTakeEffectOnOkWithoutARestart)
     EXPECT_FALSE(w.LocalPane().List()->ShowColumnHeaders());
     EXPECT_FALSE(w.RemotePane().List()->ShowColumnHeaders());
     EXPECT_TRUE(w.Setup().HideHeader);
+    // The transfer rules of the next file follow too.
+    EXPECT_EQ(w.WindowTransfers().Options().SkipNull, !skipNull);
     TIniFile ini(f.Home() + "/corvane.ini");
     EXPECT_EQ(ini.ReadString("Setup", "HideHeader"), "1");
 
@@ -337,6 +342,7 @@ TEST(PreferencesInTheWindow, ExtensionListsReachTheProgramAtOnce)
         Child<QPushButton>(d, "btnOK")->click();
     }));
     EXPECT_TRUE(w.Setup().Extensions.contains("*.MD")) << w.Setup().Extensions.join(",").toStdString();
+    EXPECT_TRUE(w.WindowTransfers().Options().AsciiExtensions.contains("*.MD"));
     ASSERT_TRUE(DriveModal<TfrmRename>(w.Action("mnuPrefRenameExtensions"), [](TfrmRename& d) {
         Child<QLineEdit>(d, "txtLocal")->setText(".html");
         Child<QLineEdit>(d, "txtRemote")->setText(".htm");
@@ -344,6 +350,7 @@ TEST(PreferencesInTheWindow, ExtensionListsReachTheProgramAtOnce)
         Child<QPushButton>(d, "btnOK")->click();
     }));
     EXPECT_EQ(w.Setup().RenameRules, QStringList({".html,.htm"}));
+    EXPECT_EQ(w.WindowTransfers().Options().RenamePairs, QStringList({".html,.htm"}));
     TIniFile ini(f.Home() + "/corvane.ini");
     EXPECT_EQ(ini.ReadString("Rename", "r1"), ".html,.htm");
 }
