@@ -149,7 +149,16 @@ void TfrmMain::ConnectFileCommands()
     on(a.mnuExecute, [ops] { ops->popExecuteClick(); });
     on(a.mnuDelete, [ops] { ops->popDeleteClick(); });
     on(a.mnuMove, [ops] { ops->popMoveClick(); });
-    on(a.mnuRename, [ops] { ops->popRenameClick(); });
+    on(a.mnuRename, [this, ops] {
+        // F2 in the queue edits the entry's name in place; in a pane it renames the file.
+        if (queue_->isAncestorOf(focusWidget())) {
+            const std::vector<int> rows = queue_->SelectedRows();
+            if (!rows.empty())
+                queue_->EditCaption(rows.front());
+            return;
+        }
+        ops->popRenameClick();
+    });
     on(a.mnuMakeDir, [ops] { ops->popNewFoldClick(); });
     on(a.mnuChmod, [ops] { ops->popCHMODClick(); });
     on(a.mnuProperties, [ops] { ops->popPropertiesClick(); });

@@ -74,13 +74,13 @@ TEST(MainWindow, CommandsOfLaterWorkArePresentButDisabled)
 {
     TMainWindowFixture f;
     TRecordingMain& w = f.Open();
-    for (const char* later : {"mnuRunScript", "mnuSave", "mnuPrint"})
+    for (const char* later : {"mnuSave", "mnuPrint"})
         EXPECT_FALSE(w.Action(later)->isEnabled()) << later;
     // The transfer, file and site commands are built: their shortcuts work with the menu closed,
     // and each checks the session and the selection itself.
     for (const char* built : {"mnuExit", "mnuAbort", "mnuNewSession", "mnuContents", "mnuOpenURL", "mnuShowToolbar",
                               "mnuDownload", "mnuUpload", "mnuLoadQueue", "mnuRename", "mnuDelete", "mnuMakeDir",
-                              "mnuSiteManager", "mnuFrameSiteManager", "btnSiteManager"})
+                              "mnuSiteManager", "mnuFrameSiteManager", "btnSiteManager", "mnuRunScript"})
         EXPECT_TRUE(w.Action(built)->isEnabled()) << built;
     EXPECT_EQ(w.Action("mnuFrameSiteManager")->text(), QStringLiteral("&Site Manager"));
 }

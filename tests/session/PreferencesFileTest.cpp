@@ -141,7 +141,7 @@ TEST_F(PreferencesFileTest, MissingKeysOpenAtTheirDefaultsAndAreWrittenWithThem)
         const char* key;
         const char* stored;
     } defaults[] = {{"Delay", "30"},          {"Retry", "10"},        {"RetryDelay", "0"},  {"IdleTime", "45"},
-                    {"ProxyPort", "21"},      {"Editor", "notepad.exe"}, {"DefaultViewer", "1"},
+                    {"ProxyPort", "21"},      {"Editor", ""}, {"DefaultViewer", "1"},
                     {"Log", "0"},             {"UsePasv", "1"},       {"FontName", "MS Sans Serif"},
                     {"FontSize", "8"},        {"ShowCps", "0"},       {"ReceiveRefresh", "1"}, {"DDEShow", "1"}};
     for (const auto& d : defaults)

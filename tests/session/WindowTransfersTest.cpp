@@ -5,6 +5,7 @@
 #include "ClientTestSupport.h"
 #include "client/panes/Panes.h"
 #include "client/panes/QueueFile.h"
+#include <QAbstractItemView>
 #include <QApplication>
 #include "client/session/WindowTransfers.h"
 #include "controls/cXConsole.h"
@@ -411,6 +412,27 @@ TEST(WindowQueuePane, TheNameEditsInPlace)
         EXPECT_EQ(w.Queue().Model().Caption(1), QString::fromLatin1(expected)) << typed;
     }
     EXPECT_EQ(w.WindowTransfers().Queue().At(0).Source, QStringLiteral("/pub/a.zip"));
+
+    // F2 with the queue focused edits the selected entry (the window's Rename key elsewhere).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.Queue().ClearSelection();
+    w.Queue().SetSelected(0, true);
+    QAbstractItemView* view = w.Queue().findChild<QAbstractItemView*>();
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(view, Qt::Key_F2);
+    // The editor F2 opened has the focus.
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(w.Queue().isAncestorOf(editor));
+    editor->setText(QStringLiteral("/pub/d.zip"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.WindowTransfers().Queue().At(0).Source, QStringLiteral("/pub/d.zip"));
 }
 
 TEST(WindowQueuePane, DroppedFilesAndPaneRowsBecomeEntries)
