@@ -1,13 +1,15 @@
 // corvane-bench: one FTP operation through TFtp alone, for benchmarks and outside tests.
 //
-//   corvane-bench [--ca-file FILE] get URL LOCALFILE
-//   corvane-bench [--ca-file FILE] put LOCALFILE URL
-//   corvane-bench [--ca-file FILE] list URL
+//   corvane-bench [--ca-file FILE] [--copy] get URL LOCALFILE
+//   corvane-bench [--ca-file FILE] [--copy] put LOCALFILE URL
+//   corvane-bench [--ca-file FILE] [--copy] list URL
 //
 // URL is ftp://user:pass@host:port/path (user anonymous when none is given); ftpes:// is explicit
 // TLS that the login requires, ftps:// TLS from the first byte (port 990 unless named). The
 // certificate must verify against the system's store or FILE (a test certificate); nobody is
-// asked. Passive mode, a
+// asked. --copy moves file data through the program's own buffers (recv/write, read/send) even
+// where the kernel could move it without a copy (splice, sendfile), to compare the two paths.
+// Passive mode, a
 // 30-second connection and greeting time-out, no retries. `list` prints the raw listing lines
 // and nothing else; `get` and `put` print nothing when they succeed. Any failure prints one
 // message on stderr and exits non-zero.
@@ -23,7 +25,7 @@ namespace {
 
 int Usage()
 {
-    std::fputs("usage: corvane-bench [--ca-file FILE] get URL LOCALFILE | put LOCALFILE URL | list URL\n", stderr);
+    std::fputs("usage: corvane-bench [--ca-file FILE] [--copy] get URL LOCALFILE | put LOCALFILE URL | list URL\n", stderr);
     return 2;
 }
 
@@ -44,6 +46,11 @@ int main(int argc, char* argv[])
     if (args.size() > 2 && args[1] == "--ca-file") {
         caFile = args[2];
         args.remove(1, 2);
+    }
+    bool copy = false;
+    if (args.size() > 1 && args[1] == "--copy") {
+        copy = true;
+        args.remove(1);
     }
     if (args.size() < 3)
         return Usage();
@@ -84,6 +91,7 @@ int main(int argc, char* argv[])
     ftp.TimeOutConnect = 30;
     ftp.Retry = 0;
     ftp.TransferMode = BinaryTransfer;
+    ftp.ZeroCopy = !copy;
 
     QString lastReply; // the server's last words, for the failure message
     QObject::connect(&ftp, &TFtp::OnFtpInfo, [&](TFtp*, int info, const QString& text) {
