@@ -508,10 +508,12 @@ void TFtp::FileDone()
     TStarSocket* socket = ModeSocket();
     UpdateElapsed();
     CheckDataClose(socket);
-    // The close sequence drained the rest of the data into the file; count it from the file.
-    if (socket->ReceiveStream)
-        BytesTransferred = socket->ReceiveStream->pos() - op_.DownloadStartPos;
-    else if (op_.DownloadStreamSet && !op_.LocalWriteFailed) {
+    // The close sequence drained the rest of the data into the file; count it from the file
+    // (a device or pipe has no position: its running count stands).
+    if (socket->ReceiveStream) {
+        if (!socket->ReceiveStream->isSequential())
+            BytesTransferred = socket->ReceiveStream->pos() - op_.DownloadStartPos;
+    } else if (op_.DownloadStreamSet && !op_.LocalWriteFailed) {
         LocalWriteFailure(); // the drain could not write the last blocks
         return;
     }
@@ -751,7 +753,7 @@ void TFtp::StartUpload(TStarSocket* socket)
     op_.Uploading = true;
     op_.UploadChunkSize = 0;
     op_.UploadChunkSent = 0;
-    op_.UploadZeroCopy = ZeroCopyUsable() && UploadFile && UploadFile->handle() != -1;
+    op_.UploadZeroCopy = ZeroCopyUsable() && UploadFile && UploadFile->handle() != -1 && !UploadFile->isSequential();
     op_.UploadOffset = UploadFile ? UploadFile->pos() : 0;
     socket->OnWrite = [this](TStarSocket* s) { UploadStep(s); };
     socket->WatchWrite(true);

@@ -215,7 +215,7 @@ void TFtp::Abort()
     op_.ReplyDone = false; // the reply side now ends with the reply to ABOR
     StopUpload();
     UpdateElapsed();
-    if (TStarSocket* socket = ModeSocket(); socket->ReceiveStream && op_.DownloadStreamSet)
+    if (TStarSocket* socket = ModeSocket(); socket->ReceiveStream && op_.DownloadStreamSet && !socket->ReceiveStream->isSequential())
         BytesTransferred = socket->ReceiveStream->pos() - op_.DownloadStartPos;
     CloseDataSockets();
     DataSideDone();

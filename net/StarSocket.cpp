@@ -614,7 +614,9 @@ static constexpr int kNotSpliced = INT_MIN;
 
 int TStarSocket::ReceiveToStream()
 {
-    if (ZeroCopy && !Tls_ && ReceiveStream && ReceiveStream->handle() != -1) {
+    // Splice keeps the file's position in step by seeking: a target that cannot seek (a device,
+    // a pipe) takes its blocks through the copy below.
+    if (ZeroCopy && !Tls_ && ReceiveStream && ReceiveStream->handle() != -1 && !ReceiveStream->isSequential()) {
         if (const int Moved = SpliceToStream(); Moved != kNotSpliced)
             return Moved;
     }

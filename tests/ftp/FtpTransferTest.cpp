@@ -740,6 +740,26 @@ TEST(FtpMisbehaviour, OverwritingDownloadKeepsTheLocalFileUntilTheServerAccepts)
     }
 }
 
+// A local target that cannot seek (a device, a pipe) has no file position to keep in step with
+// splice: such a download copies, and succeeds like it does with ZeroCopy off.
+TEST(FtpTransfer, ADownloadToADeviceThatCannotSeekSucceedsOnEitherPath)
+{
+    for (const bool zeroCopy : {false, true}) {
+        SCOPED_TRACE(zeroCopy ? "zero copy" : "copying");
+        TTransferFixture f;
+        ASSERT_TRUE(f.Login());
+        f.ftp.ZeroCopy = zeroCopy;
+        f.ftp.LocalFile = QStringLiteral("/dev/null");
+        f.ftp.RemoteFile = QStringLiteral("big");
+        const QByteArray payload = Bytes(300000, 3);
+        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(payload, "150 go\r\n", "226 ok\r\n")},
+                          [&] { f.ftp.Download(false); }))
+            << f.Why();
+        EXPECT_TRUE(f.ftp.Success) << f.Why();
+        EXPECT_EQ(f.ftp.BytesTransferred, payload.size());
+    }
+}
+
 // Binary transfers move their data inside the kernel (splice, sendfile) unless ZeroCopy is off;
 // both paths must give the same events, bytes and counts: a download with its progress, a
 // resumed download, an appending upload block by block, a local write failure and an abort
