@@ -330,6 +330,17 @@ private:
     void SecureData(TStarSocket* socket, std::function<void()> then);
     void DataTlsDone(TStarSocket* socket);
 
+    // ---- The addresses of a look-up, one after the other (FtpAddressAttempts.cpp) ----
+    void ConnectResolvedAddress(qsizetype index);
+    bool ConnectNextAddress();
+
+    // ---- EPSV/EPRT and MLSD (FtpExtendedData.cpp) ----
+    bool ServerIsIPv6() const;
+    bool UsesEpsv() const;
+    QString PassiveCommand() const;
+    QString ActiveCommand(const QString& address, quint16 port) const;
+    std::optional<TPasvTarget> PassiveTarget(const QByteArray& line);
+
     // ---- Operations (FtpOperations.cpp) ----
     bool OperationCheck();
     void BeginOperation(TPendingOperation operation);
@@ -386,4 +397,7 @@ private:
     QString tlsHost_;               // the name or address the certificate must name
     bool protP_ = false;            // PROT P accepted: data connections are encrypted
     QList<QByteArray> featLines_;   // the FEAT reply's lines, gathered until its last one
+    qsizetype addressIndex_ = -1;   // the look-up's address being tried; -1 for an address given as such
+    QElapsedTimer attemptClock_;    // since the first connect of this attempt
+    bool epsvRefused_ = false;      // the server refused EPSV this session: PASV instead
 };

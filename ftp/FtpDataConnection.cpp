@@ -52,7 +52,7 @@ void TFtp::UpdateElapsed(qint64 extra)
 // Active mode
 
 // Opens the listener on the control connection's local address (port chosen by the system) and
-// returns the PORT command, or an empty text after a fatal error. The listener's accept step is
+// returns the PORT (IPv4) or EPRT (IPv6) command, or an empty text after a fatal error. The listener's accept step is
 // armed here, before PORT goes out: some servers connect as soon as they read PORT.
 QString TFtp::OpenListener(TStarSocket::TNotifyEvent acceptStep)
 {
@@ -69,7 +69,7 @@ QString TFtp::OpenListener(TStarSocket::TNotifyEvent acceptStep)
         FatalError(ftpErrDataConnection);
         return {};
     }
-    return QStringLiteral("PORT ") + PortArgument(ListenSocket->LocalAddressText(), ListenSocket->LocalPort());
+    return ActiveCommand(ListenSocket->LocalAddressText(), ListenSocket->LocalPort());
 }
 
 // Takes a waiting connection into DataSocket. A connection from any address but the server's
@@ -369,7 +369,7 @@ void TFtp::OnListTypeReply(const QByteArray& line)
         return;
     }
     if (UsePasv) {
-        SendCommand(QStringLiteral("PASV"), rsListPasv);
+        SendCommand(PassiveCommand(), rsListPasv);
         return;
     }
     DataSocket->ReceiveMode = 0;
@@ -398,11 +398,9 @@ void TFtp::OnListPortReply(const QByteArray& line)
 
 void TFtp::OnListPasvReply(const QByteArray& line)
 {
-    const std::optional<TPasvTarget> target = UsablePasvTarget(line);
-    if (!target) {
-        EndTransfer(ftpErrProtocol, QStringLiteral("Unusable PASV reply"));
+    const std::optional<TPasvTarget> target = PassiveTarget(line);
+    if (!target)
         return;
-    }
     PreparePassive(*target, 0, nullptr, [this](TStarSocket*) { ListingDone(); }, nullptr);
     PassiveSocket->OnReadLine = [this](TStarSocket*, const QByteArray& l) { ListingLine(l); };
     PassiveSocket->OnLinesRead = [this](TStarSocket*) { ListingBlock(); };
@@ -542,7 +540,7 @@ void TFtp::OnRetrTypeReply(const QByteArray& line)
         return;
     }
     if (UsePasv) {
-        SendCommand(QStringLiteral("PASV"), rsRetrPasv);
+        SendCommand(PassiveCommand(), rsRetrPasv);
         return;
     }
     SetUpDownloadSocket(DataSocket);
@@ -595,11 +593,9 @@ void TFtp::OnRetrRestActiveReply(const QByteArray& line)
 
 void TFtp::OnRetrPasvReply(const QByteArray& line)
 {
-    const std::optional<TPasvTarget> target = UsablePasvTarget(line);
-    if (!target) {
-        EndTransfer(ftpErrProtocol, QStringLiteral("Unusable PASV reply"));
+    const std::optional<TPasvTarget> target = PassiveTarget(line);
+    if (!target)
         return;
-    }
     PreparePassive(*target, 1, [this](TStarSocket*) { DownloadStep(); }, [this](TStarSocket*) { FileDone(); },
                    nullptr);
     if (ResumePos < 1) {
@@ -670,7 +666,7 @@ void TFtp::OnStorTypeReply(const QByteArray& line)
         return;
     }
     if (UsePasv) {
-        SendCommand(QStringLiteral("PASV"), rsStorPasv);
+        SendCommand(PassiveCommand(), rsStorPasv);
         return;
     }
     op_.UploadAccepted = false;
@@ -708,11 +704,9 @@ void TFtp::OnStorPortReply(const QByteArray& line)
 
 void TFtp::OnStorPasvReply(const QByteArray& line)
 {
-    const std::optional<TPasvTarget> target = UsablePasvTarget(line);
-    if (!target) {
-        EndTransfer(ftpErrProtocol, QStringLiteral("Unusable PASV reply"));
+    const std::optional<TPasvTarget> target = PassiveTarget(line);
+    if (!target)
         return;
-    }
     PreparePassive(*target, 0, nullptr, [this](TStarSocket*) { FileDone(); },
                    [this] { StartUpload(PassiveSocket); });
     if (SendCommand(StoreCommand(), rsStorPassive))
