@@ -312,11 +312,6 @@ void TFtp::TransferRefused()
 // ---------------------------------------------------------------------------------------------
 // Listing
 
-QString TFtp::ListCommand() const
-{
-    return ShowHiddenFiles ? QStringLiteral("LIST -al") : QStringLiteral("LIST");
-}
-
 void TFtp::ListingLine(const QByteArray& line)
 {
     if (line.isEmpty())
@@ -362,12 +357,18 @@ void TFtp::ListingDone()
 
 void TFtp::OnListTypeReply(const QByteArray& line)
 {
-    op_.DataDone = false;
-    op_.ReplyDone = false;
     if (ReplyClass(line) != '2') {
         FatalError(ftpErrProtocol);
         return;
     }
+    StartListData();
+}
+
+// The data connection of a listing, passive or active (once more after a refused MLSD).
+void TFtp::StartListData()
+{
+    op_.DataDone = false;
+    op_.ReplyDone = false;
     if (UsePasv) {
         SendCommand(PassiveCommand(), rsListPasv);
         return;
@@ -418,6 +419,8 @@ void TFtp::OnListReply(const QByteArray& line)
         ReplySideDone();
         return;
     }
+    if (MlsdRefused(line))
+        return;
     if (replyClass == '5' && ShowHiddenFiles) {
         // Some servers take no options after LIST; ask again without them.
         ShowHiddenFiles = false;

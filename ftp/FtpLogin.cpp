@@ -39,6 +39,7 @@ void TFtp::StartAttempt()
     protP_ = false;
     Features.Clear();
     epsvRefused_ = false;
+    mlsdRefused_ = false;
     addressIndex_ = -1;
     if (tlsContext_)
         tlsContext_->ForgetSession();

@@ -267,3 +267,46 @@ TEST(FtpAddressAttempts, Socks4ToAnIPv6ServerIsAClearError)
     EXPECT_TRUE(proxy.socksRequest.isEmpty());
     EXPECT_FALSE(log.Has("LoggedIn"));
 }
+
+// MLSD when FEAT lists MLST; the listing holds the lines as the server sent them. A server that
+// lists MLST and then refuses MLSD gets LIST over a new data connection, and LIST from then on.
+TEST(FtpExtendedData, MlsdWhenListedAndListAfterARefusal)
+{
+    const QByteArray mlsd = "type=cdir;modify=20261215184532; .\r\n"
+                            "type=file;size=31;modify=20261215184532; name with spaces.txt\r\n";
+    const QByteArray list = "-rw-r--r-- 1 u g 31 Dec 15 18:45 name with spaces.txt\r\n";
+    const char* featMlst = "211-Features:\r\n MLST type*;size*;modify*;\r\n211 End\r\n";
+    const struct {
+        const char* name;
+        const char* feat;
+        QList<TScriptStep> first, second;
+        QStringList commands;
+        QStringList listing; // of the second listing
+    } rows[] = {
+        {"MLST listed", featMlst,
+         {R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(mlsd)},
+         {R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(mlsd)},
+         {"TYPE A", "PASV", "MLSD", "TYPE A", "PASV", "MLSD"},
+         {"type=cdir;modify=20261215184532; .", "type=file;size=31;modify=20261215184532; name with spaces.txt"}},
+        {"MLSD refused", featMlst,
+         {R("200 ok\r\n"), R("227 %PASV%\r\n"), R("550 MLSD not allowed here\r\n"), R("227 %PASV%\r\n"), SendData(list)},
+         {R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(list)},
+         {"TYPE A", "PASV", "MLSD", "PASV", "LIST", "TYPE A", "PASV", "LIST"},
+         {"-rw-r--r-- 1 u g 31 Dec 15 18:45 name with spaces.txt"}},
+        {"no MLST", kNoFeat,
+         {R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(list)},
+         {R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(list)},
+         {"TYPE A", "PASV", "LIST", "TYPE A", "PASV", "LIST"},
+         {"-rw-r--r-- 1 u g 31 Dec 15 18:45 name with spaces.txt"}},
+    };
+    for (const auto& row : rows) {
+        TSessionFixture f(false, row.feat);
+        ASSERT_TRUE(f.Login()) << row.name << ": " << f.Why();
+        ASSERT_TRUE(f.Run(row.first, [&] { f.ftp.List(); })) << row.name << ": " << f.Why();
+        EXPECT_TRUE(f.ftp.Success) << row.name << ": " << f.Why();
+        ASSERT_TRUE(f.Run(row.second, [&] { f.ftp.List(); })) << row.name << ": " << f.Why();
+        EXPECT_TRUE(f.ftp.Success) << row.name << ": " << f.Why();
+        EXPECT_EQ(f.Commands(), row.commands) << row.name;
+        EXPECT_EQ(f.ftp.Listing, row.listing) << row.name;
+    }
+}
