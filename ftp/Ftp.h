@@ -94,7 +94,7 @@ public:
     bool SessionConnected = false;  // the control connection is up
     qint64 BytesTransferred = 0;    // progress of the current data connection
     qint64 ElapsedMs = 0;
-    TRawListing Listing;            // raw lines of the last listing
+    TRawListing Listing;            // raw lines of the last listing (LIST or MLSD, as the server sent them)
     QString SystemText;             // upper-cased SYST reply
     TReplyState ReplyState = TReplyState::rsNone; // the awaited reply
     bool Busy = false;              // a command sequence is running
@@ -282,6 +282,7 @@ private:
     void ListingBlock();
     void ListingDone();
     void OnListTypeReply(const QByteArray& line);
+    void StartListData();
     void OnListPortReply(const QByteArray& line);
     void OnListPasvReply(const QByteArray& line);
     void OnListReply(const QByteArray& line);
@@ -329,6 +330,19 @@ private:
     void OnOptsUtf8Reply(const QByteArray& line);
     void SecureData(TStarSocket* socket, std::function<void()> then);
     void DataTlsDone(TStarSocket* socket);
+
+    // ---- The addresses of a look-up, one after the other (FtpAddressAttempts.cpp) ----
+    void ConnectResolvedAddress(qsizetype index);
+    bool ConnectNextAddress();
+
+    // ---- EPSV/EPRT and MLSD (FtpExtendedData.cpp) ----
+    bool ServerIsIPv6() const;
+    bool UsesEpsv() const;
+    QString PassiveCommand() const;
+    QString ActiveCommand(const QString& address, quint16 port) const;
+    std::optional<TPasvTarget> PassiveTarget(const QByteArray& line);
+    bool UsesMlsd() const;
+    bool MlsdRefused(const QByteArray& line);
 
     // ---- Operations (FtpOperations.cpp) ----
     bool OperationCheck();
@@ -386,4 +400,8 @@ private:
     QString tlsHost_;               // the name or address the certificate must name
     bool protP_ = false;            // PROT P accepted: data connections are encrypted
     QList<QByteArray> featLines_;   // the FEAT reply's lines, gathered until its last one
+    qsizetype addressIndex_ = -1;   // the look-up's address being tried; -1 for an address given as such
+    QElapsedTimer attemptClock_;    // since the first connect of this attempt
+    bool epsvRefused_ = false;      // the server refused EPSV this session: PASV instead
+    bool mlsdRefused_ = false;      // the server refused MLSD this session: LIST instead
 };

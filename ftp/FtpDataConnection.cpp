@@ -52,7 +52,7 @@ void TFtp::UpdateElapsed(qint64 extra)
 // Active mode
 
 // Opens the listener on the control connection's local address (port chosen by the system) and
-// returns the PORT command, or an empty text after a fatal error. The listener's accept step is
+// returns the PORT (IPv4) or EPRT (IPv6) command, or an empty text after a fatal error. The listener's accept step is
 // armed here, before PORT goes out: some servers connect as soon as they read PORT.
 QString TFtp::OpenListener(TStarSocket::TNotifyEvent acceptStep)
 {
@@ -69,7 +69,7 @@ QString TFtp::OpenListener(TStarSocket::TNotifyEvent acceptStep)
         FatalError(ftpErrDataConnection);
         return {};
     }
-    return QStringLiteral("PORT ") + PortArgument(ListenSocket->LocalAddressText(), ListenSocket->LocalPort());
+    return ActiveCommand(ListenSocket->LocalAddressText(), ListenSocket->LocalPort());
 }
 
 // Takes a waiting connection into DataSocket. A connection from any address but the server's
@@ -312,11 +312,6 @@ void TFtp::TransferRefused()
 // ---------------------------------------------------------------------------------------------
 // Listing
 
-QString TFtp::ListCommand() const
-{
-    return ShowHiddenFiles ? QStringLiteral("LIST -al") : QStringLiteral("LIST");
-}
-
 void TFtp::ListingLine(const QByteArray& line)
 {
     if (line.isEmpty())
@@ -362,14 +357,20 @@ void TFtp::ListingDone()
 
 void TFtp::OnListTypeReply(const QByteArray& line)
 {
-    op_.DataDone = false;
-    op_.ReplyDone = false;
     if (ReplyClass(line) != '2') {
         FatalError(ftpErrProtocol);
         return;
     }
+    StartListData();
+}
+
+// The data connection of a listing, passive or active (once more after a refused MLSD).
+void TFtp::StartListData()
+{
+    op_.DataDone = false;
+    op_.ReplyDone = false;
     if (UsePasv) {
-        SendCommand(QStringLiteral("PASV"), rsListPasv);
+        SendCommand(PassiveCommand(), rsListPasv);
         return;
     }
     DataSocket->ReceiveMode = 0;
@@ -398,11 +399,9 @@ void TFtp::OnListPortReply(const QByteArray& line)
 
 void TFtp::OnListPasvReply(const QByteArray& line)
 {
-    const std::optional<TPasvTarget> target = UsablePasvTarget(line);
-    if (!target) {
-        EndTransfer(ftpErrProtocol, QStringLiteral("Unusable PASV reply"));
+    const std::optional<TPasvTarget> target = PassiveTarget(line);
+    if (!target)
         return;
-    }
     PreparePassive(*target, 0, nullptr, [this](TStarSocket*) { ListingDone(); }, nullptr);
     PassiveSocket->OnReadLine = [this](TStarSocket*, const QByteArray& l) { ListingLine(l); };
     PassiveSocket->OnLinesRead = [this](TStarSocket*) { ListingBlock(); };
@@ -420,6 +419,8 @@ void TFtp::OnListReply(const QByteArray& line)
         ReplySideDone();
         return;
     }
+    if (MlsdRefused(line))
+        return;
     if (replyClass == '5' && ShowHiddenFiles) {
         // Some servers take no options after LIST; ask again without them.
         ShowHiddenFiles = false;
@@ -544,7 +545,7 @@ void TFtp::OnRetrTypeReply(const QByteArray& line)
         return;
     }
     if (UsePasv) {
-        SendCommand(QStringLiteral("PASV"), rsRetrPasv);
+        SendCommand(PassiveCommand(), rsRetrPasv);
         return;
     }
     SetUpDownloadSocket(DataSocket);
@@ -597,11 +598,9 @@ void TFtp::OnRetrRestActiveReply(const QByteArray& line)
 
 void TFtp::OnRetrPasvReply(const QByteArray& line)
 {
-    const std::optional<TPasvTarget> target = UsablePasvTarget(line);
-    if (!target) {
-        EndTransfer(ftpErrProtocol, QStringLiteral("Unusable PASV reply"));
+    const std::optional<TPasvTarget> target = PassiveTarget(line);
+    if (!target)
         return;
-    }
     PreparePassive(*target, 1, [this](TStarSocket*) { DownloadStep(); }, [this](TStarSocket*) { FileDone(); },
                    nullptr);
     if (ResumePos < 1) {
@@ -672,7 +671,7 @@ void TFtp::OnStorTypeReply(const QByteArray& line)
         return;
     }
     if (UsePasv) {
-        SendCommand(QStringLiteral("PASV"), rsStorPasv);
+        SendCommand(PassiveCommand(), rsStorPasv);
         return;
     }
     op_.UploadAccepted = false;
@@ -710,11 +709,9 @@ void TFtp::OnStorPortReply(const QByteArray& line)
 
 void TFtp::OnStorPasvReply(const QByteArray& line)
 {
-    const std::optional<TPasvTarget> target = UsablePasvTarget(line);
-    if (!target) {
-        EndTransfer(ftpErrProtocol, QStringLiteral("Unusable PASV reply"));
+    const std::optional<TPasvTarget> target = PassiveTarget(line);
+    if (!target)
         return;
-    }
     PreparePassive(*target, 0, nullptr, [this](TStarSocket*) { FileDone(); },
                    [this] { StartUpload(PassiveSocket); });
     if (SendCommand(StoreCommand(), rsStorPassive))

@@ -1,6 +1,7 @@
 // Connection attempts and the login: look-up, connect, SOCKS, time-outs, retries, and the reply
 // states of the login and of the single commands.
 #include "ftp/Ftp.h"
+#include "net/HostPort.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -37,6 +38,9 @@ void TFtp::StartAttempt()
     LoggedIn = false;
     protP_ = false;
     Features.Clear();
+    epsvRefused_ = false;
+    mlsdRefused_ = false;
+    addressIndex_ = -1;
     if (tlsContext_)
         tlsContext_->ForgetSession();
     LoginTimer->stop();
@@ -60,17 +64,20 @@ void TFtp::StartAttempt()
     if (CheckError())
         return;
     ++AttemptCount;
-    tlsHost_ = !AddressText.isEmpty() && IsNumericAddressText(AddressText) ? AddressText : HostName;
-    if (!AddressText.isEmpty() && IsNumericAddressText(AddressText)) {
+    attemptClock_.start();
+    if (HostName.isEmpty() && IsAddressLiteral(AddressText)) {
+        tlsHost_ = AddressText;
         Info(ftpInfoAttempt, QString::number(AttemptCount));
         SetAddress(AddressText);
         SetPort(FtpPort);
         TStarSocket::Connect();
     } else {
         // A name that begins with a digit ("1and1.example") was taken for an address by the
-        // FtpServer setter; it still needs a look-up.
-        if (!AddressText.isEmpty())
+        // FtpServer setter; it still needs a look-up. A name is looked up on every attempt, so
+        // a retry walks all of its addresses again; the certificate must name it, not them.
+        if (HostName.isEmpty())
             HostName = AddressText;
+        tlsHost_ = HostName;
         Info(ftpInfoResolving, HostName);
         ResolveHost(HostName);
     }
@@ -87,12 +94,16 @@ void TFtp::HostResolved()
     }
     if (CheckError())
         return;
-    UseResolvedAddress();
-    SetPort(FtpPort);
-    AddressText = AddressTextOf();
-    Info(ftpInfoResolved, AddressText);
-    Info(ftpInfoAttempt, QString::number(AttemptCount));
-    TStarSocket::Connect();
+    if (ResolvedAddresses.isEmpty()) {
+        UseResolvedAddress();
+        SetPort(FtpPort);
+        AddressText = AddressTextOf();
+        Info(ftpInfoResolved, AddressText);
+        Info(ftpInfoAttempt, QString::number(AttemptCount));
+        TStarSocket::Connect();
+    } else {
+        ConnectResolvedAddress(0);
+    }
     CheckError();
 }
 
@@ -102,7 +113,8 @@ void TFtp::ControlConnected()
         // The connect notice carries the failure (refused, unreachable): waiting for a greeting
         // that cannot come would only end at the time-out, or never when there is none.
         qCDebug(lcFtp) << "connect failed:" << WinsockErrorName(LastError);
-        RetryOrFail(false);
+        if (!ConnectNextAddress())
+            RetryOrFail(false);
         return;
     }
     SetState(FirewallType == fwSite ? rsProxyGreeting : rsGreeting);
@@ -144,6 +156,11 @@ void TFtp::ControlConnected()
 // before the line reader sees the FTP greeting.
 void TFtp::SendSocksRequest(const QString& address)
 {
+    if (IsIPv6Literal(address)) {
+        FatalError(ftpErrInvalidAddress,
+                   QStringLiteral("SOCKS 4 cannot reach the IPv6 address %1: it carries IPv4 addresses only").arg(address));
+        return;
+    }
     const QByteArray request = Socks4ConnectRequest(address, quint16(SocksPort));
     if (request.isEmpty()) {
         FatalError(ftpErrInvalidAddress, QStringLiteral("Invalid SOCKS target address: %1").arg(address));

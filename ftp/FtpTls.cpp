@@ -80,7 +80,7 @@ void TFtp::OnAuthTlsReply(const QByteArray& line)
 }
 
 // After USER/PASS/ACCT: an encrypted session protects its data connections, then every session
-// that asked for TLS learns the server's extensions; SYST follows as it always has.
+// learns the server's extensions; SYST follows as it always has.
 void TFtp::AfterLogin()
 {
     LoggedIn = true;
@@ -111,15 +111,12 @@ void TFtp::OnProtReply(const QByteArray& line)
     RequestFeatures();
 }
 
-// FEAT only for sessions that asked for TLS: the login of a plain site stays exactly as it was.
+// FEAT in every session: what it lists (EPSV, MLST, UTF8) chooses the commands of this session.
+// A server that does not know FEAT refuses it (500, 502): no extensions, and the login goes on.
 void TFtp::RequestFeatures()
 {
     Features.Clear();
     featLines_.clear();
-    if (TlsMode == TTlsMode::tmPlain) {
-        SendCommand(QStringLiteral("SYST"), rsSyst);
-        return;
-    }
     SendCommand(QStringLiteral("FEAT"), rsFeat);
 }
 

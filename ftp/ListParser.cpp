@@ -1,5 +1,7 @@
 #include "ftp/ListParser.h"
 
+#include "ftp/MlsdParser.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -520,9 +522,47 @@ ListLayout LayoutOf(TFTPServerType serverType)
     return ListLayout::None;
 }
 
+// A line of an MLSD listing: "fact=value;...; name" with a type fact. No LIST layout starts
+// with a word of facts like that (permissions, a date, a VMS name with ";version"), so a listing
+// read back from the cache is told apart the same way as one just received.
+static bool IsMlsdLine(std::string_view line)
+{
+    const std::size_t space = line.find(' ');
+    if (space == npos || space == 0 || line[space - 1] != ';')
+        return false;
+    bool typeGiven = false;
+    std::size_t at = 0;
+    while (at < space) {
+        const std::size_t end = line.find(';', at);
+        const std::string_view fact = line.substr(at, end - at);
+        const std::size_t eq = fact.find('=');
+        if (eq == npos || eq == 0)
+            return false;
+        const std::string_view key = fact.substr(0, eq);
+        typeGiven = typeGiven
+            || (key.size() == 4 && std::equal(key.begin(), key.end(), "type", [](char a, char b) {
+                   return (a | 0x20) == b;
+               }));
+        at = end + 1;
+    }
+    return typeGiven;
+}
+
+// An MLSD entry as the panes show entries; the listed folder and its parent are no entries.
+static bool ParseMlsd(const ListParseContext& context, std::string_view line, ListEntry& entry)
+{
+    const std::optional<TMlsdEntry> mlsd = ParseMlsdLine(QByteArrayView(line.data(), qsizetype(line.size())));
+    if (!mlsd || mlsd->Type == TMlsdType::mtCurrentDir || mlsd->Type == TMlsdType::mtParentDir)
+        return false;
+    FillListEntry(*mlsd, *context.Format, entry);
+    return true;
+}
+
 bool ParseListLine(const ListParseContext& context, std::string_view line, ListEntry& entry)
 {
     line = CutAtLineEnd(line);
+    if (IsMlsdLine(line))
+        return ParseMlsd(context, line, entry);
     ListLayout layout = LayoutOf(context.ServerType);
     // Windows NT servers switched to UNIX-style listings show "owner" in every line.
     if (context.ServerType == ftpstWinNT && line.find("owner") != npos)

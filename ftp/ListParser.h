@@ -1,6 +1,8 @@
 #pragma once
 // Directory listing parser: turns one line of a LIST reply into a directory entry, with the layout
-// of the server's kind (UNIX, DOS/Windows NT, VMS, VM, VM/VPS, Macintosh).
+// of the server's kind (UNIX, DOS/Windows NT, VMS, VM, VM/VPS, Macintosh). A line of an MLSD
+// listing ("type=file;size=3;modify=...; name") is read as such whatever the server's kind, so
+// listings kept in the cache read back the same; its cdir and pdir lines are no entries.
 //
 // ParseListLine is a pure function: everything it depends on (the server kind, the present moment
 // for UNIX dates without a year, the locale's date and time formats, and the wrapped-line state of

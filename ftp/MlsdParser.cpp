@@ -177,6 +177,29 @@ std::optional<TMlsdEntry> ParseMlstLine(QByteArrayView Line)
     return ParseMlsdLine(Line.sliced(1));
 }
 
+QString UnixAttributes(const TMlsdEntry& Entry)
+{
+    if (Entry.UnixMode < 0)
+        return QString();
+    QString Text(10, u'-');
+    if (Entry.IsDirectory() || Entry.Type == TMlsdType::mtCurrentDir || Entry.Type == TMlsdType::mtParentDir)
+        Text[0] = u'd';
+    else if (Entry.Type == TMlsdType::mtLink)
+        Text[0] = u'l';
+    static constexpr char16_t Letters[] = u"rwxrwxrwx";
+    for (int Bit = 0; Bit < 9; ++Bit)
+        if (Entry.UnixMode & (0400 >> Bit))
+            Text[1 + Bit] = QChar(Letters[Bit]);
+    // Set-user-id, set-group-id and sticky bits, as ls shows them.
+    if (Entry.UnixMode & 04000)
+        Text[3] = Text[3] == u'x' ? u's' : u'S';
+    if (Entry.UnixMode & 02000)
+        Text[6] = Text[6] == u'x' ? u's' : u'S';
+    if (Entry.UnixMode & 01000)
+        Text[9] = Text[9] == u'x' ? u't' : u'T';
+    return Text;
+}
+
 void FillListEntry(const TMlsdEntry& Entry, const ListDateFormat& Format, ListEntry& Out)
 {
     Out.Name = DecodeUtf8OrLatin1(Entry.Name);

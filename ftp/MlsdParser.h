@@ -47,6 +47,10 @@ std::optional<TMlsdEntry> ParseMlstLine(QByteArrayView Line);
 // "modify" values: YYYYMMDDHHMMSS with optional fractions of a second, in UTC.
 QDateTime ParseMlsdTime(QByteArrayView Value);
 
+// The type and UNIX.mode as a LIST line shows them ("-rw-r--r--", "drwxr-xr-x", "lrwxrwxrwx");
+// empty when the server gave no mode.
+QString UnixAttributes(const TMlsdEntry& Entry);
+
 // The entry as the file panes show listing entries: the name decoded as the name codec does
 // without memory (UTF-8, else Latin-1), the size as decimal text, the time in local time with
 // Format (empty when not given), owner and group, folder and link flags.

@@ -4,7 +4,8 @@
 //   corvane-bench [--ca-file FILE] [--copy] put LOCALFILE URL
 //   corvane-bench [--ca-file FILE] [--copy] list URL
 //
-// URL is ftp://user:pass@host:port/path (user anonymous when none is given); ftpes:// is explicit
+// URL is ftp://user:pass@host:port/path (user anonymous when none is given; an IPv6 address in
+// brackets, ftp://[::1]:2121/path); ftpes:// is explicit
 // TLS that the login requires, ftps:// TLS from the first byte (port 990 unless named). The
 // certificate must verify against the system's store or FILE (a test certificate); nobody is
 // asked. --copy moves file data through the program's own buffers (recv/write, read/send) even
@@ -14,6 +15,7 @@
 // and nothing else; `get` and `put` print nothing when they succeed. Any failure prints one
 // message on stderr and exits non-zero.
 #include "ftp/Ftp.h"
+#include "net/HostPort.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -98,7 +100,7 @@ int main(int argc, char* argv[])
         if (info == ftpInfoReply)
             lastReply = text;
         else if (info == ftpInfoAllAttemptsFailed)
-            Fail(QStringLiteral("cannot log in to %1:%2 (%3)").arg(url.host()).arg(ftp.FtpPort)
+            Fail(QStringLiteral("cannot log in to %1 (%2)").arg(JoinHostPort(url.host(), ftp.FtpPort))
                      .arg(lastReply.isEmpty() ? QStringLiteral("no reply") : lastReply));
     });
     QObject::connect(&ftp, &TFtp::OnFtpError, [&](TFtp*, int error, const QString& text) {

@@ -218,10 +218,19 @@ QString MaskServerText(const QString& text)
             return text;
         return text.left(colon + 1) + QStringLiteral("xxxxxx") + text.mid(at);
     }
-    QStringList parts = text.split(QLatin1Char(':'));
+    // A bracketed IPv6 host ("[::1]:me:secret") has colons of its own: the fields start after it.
+    qsizetype hostEnd = 0;
+    qsizetype first = 0;
+    while (first < text.size() && text.at(first).isSpace())
+        ++first;
+    if (first < text.size() && text.at(first) == QLatin1Char('[')) {
+        if (const qsizetype close = text.indexOf(QLatin1Char(']'), first); close > first)
+            hostEnd = close + 1;
+    }
+    QStringList parts = text.mid(hostEnd).split(QLatin1Char(':'));
     if (parts.size() >= 3 && !parts[2].isEmpty())
         parts[2] = QStringLiteral("xxxxxx");
-    return parts.join(QLatin1Char(':'));
+    return text.left(hostEnd) + parts.join(QLatin1Char(':'));
 }
 
 } // namespace

@@ -66,7 +66,7 @@ TNewSessionStart NewSessionStart(const QString& siteName, const TQuickConnectFie
     }
     const QString password = split.password;
     // The directory goes back onto the host the way the quick-connect bar reads it.
-    const QString host = dir.isEmpty() ? split.server : split.server + QLatin1Char('|') + dir;
+    const QString host = dir.isEmpty() ? HostText(split.server) : HostText(split.server) + QLatin1Char('|') + dir;
     // The forms the quick-connect bar splits back into the same fields, the password left empty.
     QString argument = host;
     if (!split.user.isEmpty())

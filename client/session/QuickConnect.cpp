@@ -1,11 +1,50 @@
 #include "client/session/QuickConnect.h"
 
+#include "net/HostPort.h"
+
+#include <algorithm>
+
 namespace corvane::session {
+
+namespace {
+
+// An IPv6 address holds colons of its own, so a text that goes on after it writes it in
+// brackets ("[::1]:2121"). The index just after the "]" of a bracketed host at the start of
+// Text, or 0 when Text does not start with one.
+qsizetype BracketedHostEnd(const QString& text)
+{
+    if (!text.startsWith(QLatin1Char('[')))
+        return 0;
+    const qsizetype close = text.indexOf(QLatin1Char(']'));
+    return close < 0 ? 0 : close + 1;
+}
+
+QString Unbracketed(const QString& host)
+{
+    if (host.size() >= 2 && host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        return host.mid(1, host.size() - 2);
+    return host;
+}
+
+} // namespace
+
+QString HostText(const QString& host)
+{
+    return IsIPv6Literal(host) ? JoinHostPort(host) : host;
+}
 
 std::optional<QString> SplitQuickConnect(TQuickConnectFields& fields)
 {
     const QString text = fields.server;
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    // "[v6]:rest" splits after the "]"; an IPv6 address without brackets ("::1", "fe80::1/pub")
+    // takes every colon for itself.
+    const qsizetype hostEnd = BracketedHostEnd(text);
+    qsizetype dirMark = text.size();
+    for (const QChar mark : {QLatin1Char('|'), QLatin1Char('/')})
+        if (const qsizetype at = text.indexOf(mark, hostEnd); at >= 0)
+            dirMark = std::min(dirMark, at);
+    const bool bareIPv6 = hostEnd == 0 && IsIPv6Literal(text.left(dirMark));
+    const qsizetype colon = bareIPv6 ? -1 : text.indexOf(QLatin1Char(':'), hostEnd);
     if (colon >= 0) {
         fields.server = text.left(colon);
         const QString rest = text.mid(colon + 1);
@@ -30,17 +69,18 @@ std::optional<QString> SplitQuickConnect(TQuickConnectFields& fields)
 
     std::optional<QString> dir;
     const QString host = fields.server;
-    const qsizetype bar = host.indexOf(QLatin1Char('|'));
+    const qsizetype bar = host.indexOf(QLatin1Char('|'), hostEnd);
     if (bar >= 0) {
         dir = host.mid(bar + 1);
         fields.server = host.left(bar);
     } else {
-        const qsizetype slash = host.indexOf(QLatin1Char('/'));
+        const qsizetype slash = host.indexOf(QLatin1Char('/'), hostEnd);
         if (slash >= 0) {
             dir = QLatin1Char('/') + host.mid(slash + 1);
             fields.server = host.left(slash);
         }
     }
+    fields.server = Unbracketed(fields.server);
     return dir;
 }
 
@@ -116,12 +156,12 @@ TFtpAddress ParseFtpAddress(const QString& address)
         }
         hostPart = hostPart.mid(at + 1);
     }
-    const qsizetype colon = hostPart.indexOf(QLatin1Char(':'));
+    const qsizetype colon = hostPart.indexOf(QLatin1Char(':'), BracketedHostEnd(hostPart));
     if (colon >= 0) {
         out.port = hostPart.mid(colon + 1);
         hostPart.truncate(colon);
     }
-    out.host = hostPart;
+    out.host = Unbracketed(hostPart);
     if (!out.port && out.tlsMode == TTlsMode::tmImplicit)
         out.port = QStringLiteral("990");
     return out;
@@ -138,7 +178,7 @@ quint16 PortFromField(const QString& portField)
 
 QString LoginHistoryEntry(const TQuickConnectFields& fields)
 {
-    QString entry = fields.server;
+    QString entry = HostText(fields.server);
     if (!fields.user.isEmpty() && fields.user != QLatin1String("anonymous"))
         entry += QLatin1Char(':') + fields.user + QLatin1Char(':') + fields.password;
     if (!fields.port.isEmpty() && fields.port != QLatin1String("21"))
@@ -148,7 +188,7 @@ QString LoginHistoryEntry(const TQuickConnectFields& fields)
 
 bool AddLoginHistory(QStringList& history, const QString& bareHost, const QString& entry)
 {
-    if (history.contains(bareHost) || history.contains(entry))
+    if (history.contains(bareHost) || history.contains(HostText(bareHost)) || history.contains(entry))
         return false;
     while (history.size() > MaxLoginHistory - 1)
         history.removeLast();
@@ -167,13 +207,15 @@ struct TEntryParts {
 
 TEntryParts PasswordSpan(const QString& entry)
 {
-    const qsizetype first = entry.indexOf(QLatin1Char(':'));
+    // The colons of a bracketed IPv6 host ("[::1]:bob:pw") are the host's own.
+    const qsizetype hostEnd = BracketedHostEnd(entry);
+    const qsizetype first = entry.indexOf(QLatin1Char(':'), hostEnd);
     const qsizetype second = first < 0 ? -1 : entry.indexOf(QLatin1Char(':'), first + 1);
     if (second < 0)
         return {};
     const qsizetype last = entry.lastIndexOf(QLatin1Char(':'));
     // Three colons or more: the last part is the port (a password may itself hold colons).
-    const qsizetype end = entry.count(QLatin1Char(':')) >= 3 ? last : entry.size();
+    const qsizetype end = QStringView(entry).mid(hostEnd).count(QLatin1Char(':')) >= 3 ? last : entry.size();
     return {second + 1, end};
 }
 

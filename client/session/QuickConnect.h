@@ -19,8 +19,14 @@ struct TQuickConnectFields {
 
 // "host:rest" splits off user, password and port (see the .cpp for the forms); afterwards "|" or
 // "/" in the host text split off the start directory. `fields.server` ends up as the bare host.
+// An IPv6 address is written in brackets when more follows ("[::1]:2121", "[::1]/pub"); alone
+// it may go without ("::1").
 // Returns the start directory when the text named one.
 std::optional<QString> SplitQuickConnect(TQuickConnectFields& fields);
+
+// A host as texts that go on after it write it: an IPv6 address in brackets ("[::1]"), anything
+// else as it is.
+QString HostText(const QString& host);
 
 // The site name a server text may stand for: the text up to its first ":", and of that the part
 // before its first "/".
@@ -31,7 +37,7 @@ bool IsFtpAddress(const QString& text);
 
 // An ftp:// address taken apart.
 struct TFtpAddress {
-    QString host;                       // bare host for the server field
+    QString host;                       // bare host for the server field (IPv6 without brackets)
     std::optional<QString> user;        // login given before "@"
     std::optional<QString> password;    // only when the login held ":"
     std::optional<QString> port;        // only when the host part held ":"

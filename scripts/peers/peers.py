@@ -10,7 +10,8 @@ Every server offers a writable user ftptest / ftptest and a read-only anonymous 
 holding the same fixed test data (see make_test_data). The user's home is a fresh copy on every
 `up`, so uploads of one run never show in the next.
 
-<name>.info holds key=value lines: host, port, user, password, user_root, anon_root, pid.
+<name>.info holds key=value lines: host, port, user, password, user_root, anon_root, pid, and
+host6=::1 for the servers that listen on ::1 as well (same port): pyftpdlib and proftpd.
 <name>.missing holds the Debian package to install; with CI=true a missing peer is an error.
 
 Each peer listens on a free port chosen at start; its passive ports come from a block below the
@@ -400,8 +401,9 @@ def start_pyftpdlib(ctx):
     low, high = ctx.passive("pyftpdlib")
     proc, port = serve(ctx, "pyftpdlib", lambda port: [
         python, HERE / "pyftpd_server.py", "--port", port, "--passive", f"{low}-{high}",
-        "--user", USER, "--password", PASSWORD, "--user-root", home, "--anon-root", anon])
-    return dict(port=port, user=USER, password=PASSWORD, user_root=home, anon_root=anon, pid=proc.pid)
+        "--user", USER, "--password", PASSWORD, "--user-root", home, "--anon-root", anon, "--ipv6"])
+    return dict(port=port, user=USER, password=PASSWORD, user_root=home, anon_root=anon, pid=proc.pid,
+                host6="::1")
 
 
 def login_shell():
@@ -491,9 +493,9 @@ def start_proftpd(ctx):
 ServerName "Corvane test proftpd"
 ServerType standalone
 DefaultServer on
-DefaultAddress 127.0.0.1
+DefaultAddress 127.0.0.1 ::1
 SocketBindTight on
-UseIPv6 off
+UseIPv6 on
 Port {port}
 PassivePorts {low} {high}
 {user_lines}Umask 022
@@ -526,7 +528,8 @@ AllowOverwrite on
         return [binary, "-n", "-q", "-c", conf]
 
     proc, port = serve(ctx, "proftpd", argv)
-    return dict(port=port, user=USER, password=PASSWORD, user_root=home, anon_root=anon, pid=proc.pid)
+    return dict(port=port, user=USER, password=PASSWORD, user_root=home, anon_root=anon, pid=proc.pid,
+                host6="::1")
 
 
 def prepare_pureftpd_anonymous(data: Path):

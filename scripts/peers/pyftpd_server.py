@@ -18,6 +18,7 @@ def main():
     parser.add_argument("--password", required=True)
     parser.add_argument("--user-root", required=True)
     parser.add_argument("--anon-root", required=True)
+    parser.add_argument("--ipv6", action="store_true", help="listen on ::1 as well (same port)")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.INFO, format="%(asctime)s %(message)s")
@@ -35,6 +36,10 @@ def main():
 
     server = FTPServer(("127.0.0.1", args.port), handler)
     server.max_cons = 256
+    if args.ipv6:
+        # A second listener in the same loop: the IPv6 tests reach the same server on ::1.
+        server6 = FTPServer(("::1", args.port), handler)
+        server6.max_cons = 256
     server.serve_forever(handle_exit=True)
 
 

@@ -168,6 +168,10 @@ TEST(MaskCommandSecrets, PasswordsOfConnectNeverReachTheLog)
         {"CONNECT:ftp://me:secret@host/pub", "CONNECT:ftp://me:xxxxxx@host/pub"},
         {"CONNECT:ftp://host/pub", "CONNECT:ftp://host/pub"},
         {"CONNECT:My site", "CONNECT:My site"},
+        // An IPv6 host's own colons are no field separators.
+        {"CONNECT:[::1]:me:secret:2121", "CONNECT:[::1]:me:xxxxxx:2121"},
+        {"CONNECT: [2001:db8::7]:me:secret", "CONNECT: [2001:db8::7]:me:xxxxxx"},
+        {"CONNECT:ftp://me:secret@[::1]:2121/pub", "CONNECT:ftp://me:xxxxxx@[::1]:2121/pub"},
         {"GET:a:b:c", "GET:a:b:c"},
     };
     for (const auto& c : cases)

@@ -171,4 +171,63 @@ TEST(MlsdLine, FillsThePanesEntry)
     }
 }
 
+// The listing parser reads MLSD lines whatever kind of server it was told (MLSD does not depend
+// on SYST); the listed folder and its parent are no entries; LIST lines stay LIST lines even when
+// a name looks like facts.
+TEST(MlsdLine, ListingParserReadsMlsdLinesBesideListLines)
+{
+    const struct {
+        TFTPServerType Kind;
+        const char* Line;
+        bool Entry;
+        QString Name;
+        bool Dir, Link;
+    } Cases[] = {
+        {ftpstUNIX, "type=file;size=31;modify=20261215184532; name with spaces.txt", true, "name with spaces.txt", false, false},
+        {ftpstDefault, "Type=Dir;Modify=20261215184532; tree", true, "tree", true, false},
+        {ftpstVmsMultinet, "type=OS.unix=slink:;size=9;modify=20261215184532; link-to-hello.txt", true, "link-to-hello.txt", false, true},
+        {ftpstWinNT, "modify=20261215184532;perm=el;type=dir; sub dir", true, "sub dir", true, false},
+        {ftpstUNIX, "type=cdir;modify=20261215184532; .", false, {}, false, false},
+        {ftpstUNIX, "type=pdir;modify=20261215184532; ..", false, {}, false, false},
+        {ftpstUNIX, "size=3;modify=20261215184532; no type fact", false, {}, false, false},
+        {ftpstUNIX, "-rw-r--r-- 1 u g 3 Jan 01 2020 type=file; x", true, "type=file; x", false, false},
+        {ftpstUNIX, "total 12", false, {}, false, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Line);
+        TListingParser Parser(C.Kind);
+        ListEntry E;
+        ASSERT_EQ(Parser.ParseListLine(QByteArrayView(C.Line), E), C.Entry);
+        if (!C.Entry)
+            continue;
+        EXPECT_EQ(E.Name, C.Name);
+        EXPECT_EQ(E.IsDirectory, C.Dir);
+        EXPECT_EQ(E.IsLink, C.Link);
+    }
+}
+
+// The attribute text the panes show for an MLSD entry, as ls would write it.
+TEST(MlsdLine, UnixAttributesFromTypeAndMode)
+{
+    const struct {
+        const char* Line;
+        const char* Text;
+    } Cases[] = {
+        {"type=file;UNIX.mode=0644; f", "-rw-r--r--"},
+        {"type=dir;UNIX.mode=0755; d", "drwxr-xr-x"},
+        {"type=OS.unix=symlink;UNIX.mode=0777; l", "lrwxrwxrwx"},
+        {"type=cdir;UNIX.mode=0700; .", "drwx------"},
+        {"type=file;UNIX.mode=4755; suid", "-rwsr-xr-x"},
+        {"type=file;UNIX.mode=2644; sgid", "-rw-r-Sr--"},
+        {"type=dir;UNIX.mode=1777; tmp", "drwxrwxrwt"},
+        {"type=file;size=1; no mode", ""},
+        {"type=file;UNIX.mode=0999; bad mode", ""},
+    };
+    for (const auto& C : Cases) {
+        const auto E = ParseMlsdLine(QByteArrayView(C.Line));
+        ASSERT_TRUE(E.has_value()) << C.Line;
+        EXPECT_EQ(UnixAttributes(*E), QString::fromLatin1(C.Text)) << C.Line;
+    }
+}
+
 } // namespace

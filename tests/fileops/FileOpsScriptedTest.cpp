@@ -44,7 +44,8 @@ QByteArray Link(const char* name, const char* target)
 
 QList<TExchange> Login()
 {
-    return {{"USER u", R("331 pw\r\n")}, {"PASS p", R("230 ok\r\n")}, {"SYST", R("215 UNIX Type: L8\r\n")},
+    return {{"USER u", R("331 pw\r\n")}, {"PASS p", R("230 ok\r\n")}, {"FEAT", R("500 FEAT not understood\r\n")},
+            {"SYST", R("215 UNIX Type: L8\r\n")},
             {"REST 100", R("502 no REST\r\n")}, {"PWD", R("257 \"/\"\r\n")}};
 }
 

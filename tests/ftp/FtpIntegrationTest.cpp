@@ -1,6 +1,7 @@
 // TFtp against the real servers and proxies that scripts/peers/up starts on loopback: logins,
 // listings, downloads, uploads and resumes in both modes, aborts, and the three proxy kinds.
 #include "FtpTestSupport.h"
+#include "ftp/ListParser.h"
 #include "SiteProxy.h"
 #include "support/Peers.h"
 #include "support/QtPrinters.h"
@@ -275,6 +276,100 @@ TEST_P(FtpServers, AbortInTheMiddleLeavesTheSessionUsable)
         EXPECT_TRUE(s.ftp.Listing.join('\n').contains("big.bin")) << s.Why().toStdString();
     }
     QFile::remove(p.userRoot + "/" + hugeName);
+}
+
+// The same folder listed with MLSD (on the servers whose FEAT lists MLST) and with LIST gives the
+// same entries through the listing parser: names, folders, links and the sizes of files.
+TEST_P(FtpServers, MlsdAndListShowTheSameEntries)
+{
+    CORVANE_REQUIRE_PEER(p, GetParam());
+    TSession s;
+    s.Direct(p);
+    s.ftp.UsePasv = true;
+    ASSERT_TRUE(s.Login()) << s.Why().toStdString();
+    const bool mlsd = s.ftp.Features.Mlsd();
+    EXPECT_EQ(mlsd, p.name != "vsftpd") << "vsftpd lists no MLST; the others do";
+    auto entries = [&] {
+        TListingParser parser(s.ftp.ServerType);
+        QStringList out;
+        for (qsizetype i = 0; i < s.ftp.Listing.size(); ++i) {
+            ListEntry e;
+            if (!parser.ParseListLine(s.ftp.Listing.Bytes(i), e) || e.Name == "." || e.Name == "..")
+                continue;
+            out << e.Name + (e.IsDirectory ? " dir" : e.IsLink ? " link" : " file " + e.Size);
+        }
+        out.sort();
+        return out;
+    };
+    ASSERT_TRUE(s.Run([&] { s.ftp.List(); })) << s.Why().toStdString();
+    EXPECT_EQ(s.log.Has("ftpInfoCommand MLSD"), mlsd) << s.Why().toStdString();
+    const QStringList first = entries();
+    s.ftp.Features.Clear(); // this session forgets MLST: LIST
+    ASSERT_TRUE(s.Run([&] { s.ftp.List(); })) << s.Why().toStdString();
+    EXPECT_TRUE(s.log.Has("ftpInfoCommand LIST")) << s.Why().toStdString();
+    QStringList second = entries();
+    if (p.name == "pyftpdlib") {
+        // Its MLSD follows links: the link is listed as the file it points to (its LIST does not).
+        const qsizetype link = second.indexOf("link-to-hello.txt link");
+        ASSERT_GE(link, 0) << second.join(" | ").toStdString();
+        second[link] = QStringLiteral("link-to-hello.txt file 60");
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(first.contains("big.bin file 3146962")) << first.join(" | ").toStdString();
+    EXPECT_TRUE(first.contains("tree dir")) << first.join(" | ").toStdString();
+    EXPECT_TRUE(first.contains("name with spaces.txt file 31")) << first.join(" | ").toStdString();
+}
+
+// IPv6 on ::1 against the servers that listen there as well: login, listing, download and
+// upload, in passive mode (EPSV) and active mode (EPRT).
+class FtpServersIPv6 : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Peers, FtpServersIPv6, ::testing::Values("pyftpdlib", "proftpd"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_P(FtpServersIPv6, LoopbackListDownloadUploadInBothModes)
+{
+    CORVANE_REQUIRE_PEER(p, GetParam());
+    ASSERT_EQ(p.host6, QStringLiteral("::1")) << p.name.toStdString() << " should listen on ::1 as well";
+    QTemporaryDir local;
+    const QByteArray big = FileBytes(p.userRoot + "/big.bin");
+    for (const bool passive : {true, false}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        TSession s;
+        s.Direct(p);
+        s.ftp.SetFtpServer(p.host6);
+        s.ftp.UsePasv = passive;
+        ASSERT_TRUE(s.Login()) << s.Why().toStdString();
+        EXPECT_TRUE(s.log.Has("ftpInfoConnected ::1")) << s.Why().toStdString();
+        EXPECT_EQ(s.ftp.LocalHost, QStringLiteral("::1"));
+
+        ASSERT_TRUE(s.Run([&] { s.ftp.List(); })) << s.Why().toStdString();
+        EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
+        EXPECT_TRUE(s.ftp.Listing.join('\n').contains("big.bin")) << s.Why().toStdString();
+        if (passive)
+            EXPECT_TRUE(s.log.Has("ftpInfoCommand EPSV")) << s.Why().toStdString();
+        else
+            EXPECT_TRUE(s.log.HasPrefix("ftpInfoCommand EPRT |2|::1|")) << s.Why().toStdString();
+
+        const QString mode = passive ? "pasv" : "port";
+        s.ftp.LocalFile = local.filePath("big6-" + mode);
+        s.ftp.RemoteFile = QStringLiteral("big.bin");
+        ASSERT_TRUE(s.Run([&] { s.ftp.Download(false); })) << s.Why().toStdString();
+        EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
+        EXPECT_TRUE(FileBytes(s.ftp.LocalFile) == big) << "downloaded big.bin differs";
+
+        const QByteArray payload = Pattern(1024 * 1024 + 13, passive ? 7 : 11);
+        const QString source = local.filePath("up6-" + mode);
+        ASSERT_TRUE(WriteFile(source, payload));
+        const QString remote = "upload6-" + mode + ".bin";
+        QFile::remove(p.userRoot + "/" + remote);
+        s.ftp.LocalFile = source;
+        s.ftp.RemoteFile = remote;
+        s.ftp.ResumePos = 0;
+        ASSERT_TRUE(s.Run([&] { s.ftp.Upload(); })) << s.Why().toStdString();
+        EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
+        EXPECT_TRUE(FileBytes(p.userRoot + "/" + remote) == payload) << "uploaded file differs";
+    }
 }
 
 // ---- Proxies ----

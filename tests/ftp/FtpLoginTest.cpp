@@ -20,14 +20,14 @@ TScriptStep R(const char* reply)
     return s;
 }
 
-// The replies of a plain login up to PWD.
+// The replies of a plain login up to PWD, from a server that knows no FEAT (step 2).
 QList<TScriptStep> LoginSteps(const char* syst = "215 UNIX Type: L8\r\n", const char* rest = "350 Restarting at 100\r\n")
 {
-    return {R("331 Password required\r\n"), R("230 Logged in\r\n"), R(syst), R(rest),
-            R("350 Restarting at 0\r\n"), R("257 \"/home/ftptest\" is the current directory\r\n")};
+    return {R("331 Password required\r\n"), R("230 Logged in\r\n"), R("500 FEAT not understood\r\n"), R(syst),
+            R(rest), R("350 Restarting at 0\r\n"), R("257 \"/home/ftptest\" is the current directory\r\n")};
 }
 
-const QStringList kLoginTranscript{"USER ftptest", "PASS secret", "SYST", "REST 100", "REST 0", "PWD"};
+const QStringList kLoginTranscript{"USER ftptest", "PASS secret", "FEAT", "SYST", "REST 100", "REST 0", "PWD"};
 
 struct TLoginFixture {
     TScriptedServer server;
@@ -67,6 +67,54 @@ TEST(FtpLogin, PlainLoginSendsTheFullSequenceAndEndsLoggedIn)
     EXPECT_FALSE(f.ftp.Busy);
     EXPECT_TRUE(f.ftp.SessionConnected);
     EXPECT_EQ(f.ftp.LocalHost, QStringLiteral("127.0.0.1"));
+}
+
+// FEAT after every login: what the server lists is kept for the session and chooses OPTS UTF8;
+// a server that does not know FEAT (500, 502) logs in all the same, with no extensions.
+TEST(FtpLogin, FeatAfterLoginIsKeptForTheSessionAndARefusalIsNoFault)
+{
+    const struct {
+        const char* name;
+        QList<TScriptStep> replies; // to FEAT (and OPTS UTF8 ON when it is sent)
+        QStringList commands;       // after PASS, up to SYST
+        bool epsv, mlsd, utf8;
+    } rows[] = {
+        {"full list",
+         {R("211-Features:\r\n EPSV\r\n MLST type*;size*;modify*;perm*;\r\n UTF8\r\n REST STREAM\r\n211 End\r\n"),
+          R("200 Always in UTF8 mode.\r\n")},
+         {"FEAT", "OPTS UTF8 ON", "SYST"}, true, true, true},
+        {"UTF8 listed, OPTS refused",
+         {R("211-Features:\r\n UTF8\r\n211 End\r\n"), R("502 OPTS not implemented\r\n")},
+         {"FEAT", "OPTS UTF8 ON", "SYST"}, false, false, true},
+        {"no UTF8", {R("211-Extensions supported:\r\n SIZE\r\n MDTM\r\n211 END\r\n")}, {"FEAT", "SYST"}, false, false, false},
+        {"one-line reply", {R("211 No features\r\n")}, {"FEAT", "SYST"}, false, false, false},
+        {"500", {R("500 'FEAT': command not understood.\r\n")}, {"FEAT", "SYST"}, false, false, false},
+        {"502", {R("502 Command not implemented.\r\n")}, {"FEAT", "SYST"}, false, false, false},
+    };
+    for (const auto& row : rows) {
+        TLoginFixture f;
+        QList<TScriptStep> steps = LoginSteps();
+        steps.removeAt(2);
+        for (qsizetype i = 0; i < row.replies.size(); ++i)
+            steps.insert(2 + i, row.replies[i]);
+        f.server.steps = steps;
+        ASSERT_TRUE(f.LoginEnds()) << row.name;
+        ASSERT_TRUE(f.log.Has("LoggedIn")) << row.name << ": " << f.log.lines.join(" | ").toStdString();
+        EXPECT_EQ(f.server.transcript.mid(2, row.commands.size()), row.commands) << row.name;
+        EXPECT_EQ(f.server.transcript.mid(2 + row.commands.size()), (QStringList{"REST 100", "REST 0", "PWD"})) << row.name;
+        EXPECT_EQ(f.ftp.Features.Epsv(), row.epsv) << row.name;
+        EXPECT_EQ(f.ftp.Features.Mlsd(), row.mlsd) << row.name;
+        EXPECT_EQ(f.ftp.Features.Utf8(), row.utf8) << row.name;
+
+        // The next session asks again: nothing of this server's list reaches a server without one.
+        f.ftp.Close();
+        f.ftp.InitialDirectory.clear();
+        f.server.steps += LoginSteps();
+        f.log.ended = false;
+        ASSERT_TRUE(f.LoginEnds()) << row.name << ": " << f.log.lines.join(" | ").toStdString();
+        EXPECT_TRUE(f.log.Has("LoggedIn")) << row.name;
+        EXPECT_TRUE(f.ftp.Features.IsEmpty()) << row.name;
+    }
 }
 
 TEST(FtpLogin, ThreeLineGreetingRaisesMessageInfosThenSendsUser)
@@ -153,7 +201,7 @@ TEST(FtpLogin, RestProbeDecidesResumeSupport)
         TLoginFixture f;
         f.server.steps = LoginSteps("215 UNIX Type: L8\r\n", row.reply);
         if (!row.canResume)
-            f.server.steps.removeAt(4); // no REST 0 follows
+            f.server.steps.removeAt(5); // no REST 0 follows
         ASSERT_TRUE(f.LoginEnds()) << row.reply;
         EXPECT_EQ(f.log.Has("ftpInfoCanResume "), row.canResume) << row.reply;
         EXPECT_EQ(f.server.transcript.contains("REST 0"), row.canResume) << row.reply;
@@ -174,7 +222,7 @@ TEST(FtpLogin, PwdReplyGivesTheQuotedDirectory)
     for (const auto& row : rows) {
         TLoginFixture f;
         f.server.steps = LoginSteps();
-        f.server.steps[5] = R(row.reply);
+        f.server.steps[6] = R(row.reply);
         ASSERT_TRUE(f.LoginEnds()) << row.reply;
         EXPECT_EQ(f.ftp.InitialDirectory, QString::fromLatin1(row.dir)) << row.reply;
     }
@@ -185,10 +233,10 @@ TEST(FtpLogin, InitialDirectoryIsEnteredAndARefusalIsReported)
     TLoginFixture f;
     f.ftp.InitialDirectory = QStringLiteral("/pub");
     f.server.steps = LoginSteps();
-    f.server.steps.insert(5, R("550 No such directory\r\n"));
+    f.server.steps.insert(6, R("550 No such directory\r\n"));
     ASSERT_TRUE(f.LoginEnds());
     EXPECT_EQ(f.server.transcript,
-              (QStringList{"USER ftptest", "PASS secret", "SYST", "REST 100", "REST 0", "CWD /pub", "PWD"}));
+              (QStringList{"USER ftptest", "PASS secret", "FEAT", "SYST", "REST 100", "REST 0", "CWD /pub", "PWD"}));
     EXPECT_TRUE(f.log.Has("ftpInfoNoInitialDir "));
     EXPECT_EQ(f.log.lines.count("ftpInfoLoggedIn Logged in"), 2);
 }
@@ -201,7 +249,8 @@ TEST(FtpLogin, AccountIsSentWhenThePasswordAsksForIt)
     f.server.steps[1] = R("332 Need account\r\n");
     f.server.steps.insert(2, R("230 ok\r\n"));
     ASSERT_TRUE(f.LoginEnds());
-    EXPECT_EQ(f.server.transcript.mid(0, 4), (QStringList{"USER ftptest", "PASS secret", "ACCT acct-secret", "SYST"}));
+    EXPECT_EQ(f.server.transcript.mid(0, 5),
+              (QStringList{"USER ftptest", "PASS secret", "ACCT acct-secret", "FEAT", "SYST"}));
     EXPECT_TRUE(f.log.Has("ftpInfoCommand ACCT xxxxxx"));
     EXPECT_FALSE(f.log.lines.join('\n').contains("acct-secret"));
 }
@@ -390,7 +439,7 @@ TEST(FtpLogin, SessionLogHoldsCommandsRepliesAndNoPassword)
     f.server.steps = LoginSteps();
     ASSERT_TRUE(f.LoginEnds());
     f.ftp.Quote(QStringLiteral("pass another-secret"));
-    ASSERT_TRUE(WaitUntil([&] { return f.server.transcript.size() == 7; }));
+    ASSERT_TRUE(WaitUntil([&] { return f.server.transcript.size() == 8; }));
     f.ftp.Close();
     QFile file(f.ftp.LogFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -435,7 +484,7 @@ TEST(FtpLogin, QuoteEndsWithRawCommandAfterTheFirstLineOutsideAMessage)
     f.log.ended = false;
     f.ftp.Quote(QStringLiteral("NOOP"));
     ASSERT_TRUE(WaitUntil([&] { return f.log.ended; }));
-    EXPECT_EQ(f.server.transcript.mid(6), (QStringList{"FEAT", "NOOP"}));
+    EXPECT_EQ(f.server.transcript.mid(7), (QStringList{"FEAT", "NOOP"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -523,7 +572,7 @@ TEST(FtpAttempts, TimeOutAfterSystEndsWithoutLoggedIn)
         f.ftp.TimeOutConnect = 1;
         f.ftp.TimeOutTickMs = 100;
         f.ftp.Retry = retry;
-        QList<TScriptStep> steps = LoginSteps().mid(0, 3); // USER, PASS, SYST
+        QList<TScriptStep> steps = LoginSteps().mid(0, 4); // USER, PASS, FEAT, SYST
         steps << R("");                                     // REST 100: no answer
         f.server.steps = steps + steps;
         ASSERT_TRUE(f.LoginEnds(8000)) << "retry " << retry;

@@ -79,8 +79,8 @@ struct TTransferFixture {
         ftp.UsePasv = passive;
         ftp.FinalReplyWaitMs = 300;
         log.Attach(ftp);
-        server.steps = {R("331 pw\r\n"), R("230 ok\r\n"), R("215 UNIX Type: L8\r\n"), R("502 no REST\r\n"),
-                        R("257 \"/\"\r\n")};
+        server.steps = {R("331 pw\r\n"), R("230 ok\r\n"), R("500 FEAT not understood\r\n"), R("215 UNIX Type: L8\r\n"),
+                        R("502 no REST\r\n"), R("257 \"/\"\r\n")};
         loginCommands = int(server.steps.size());
     }
     bool Login()

@@ -7,14 +7,14 @@
 
 #include <sys/socket.h>
 
-TScriptedServer::TScriptedServer(quint16 port)
+TScriptedServer::TScriptedServer(quint16 port, bool ipv6)
     : Listener_(new QTcpServer(this))
     , PumpTimer_(new QTimer(this))
 {
     PumpTimer_->setSingleShot(true);
     connect(PumpTimer_, &QTimer::timeout, this, [this] { Pump(); });
     connect(Listener_, &QTcpServer::newConnection, this, [this] { NewConnection(); });
-    Listener_->listen(QHostAddress::LocalHost, port);
+    Listener_->listen(ipv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost, port);
 }
 
 TScriptedServer::~TScriptedServer() = default;
@@ -75,27 +75,28 @@ void TScriptedServer::ReadControl()
 void TScriptedServer::HandleCommand(const QByteArray& line)
 {
     transcript << QString::fromLatin1(line);
-    if (line.startsWith("PORT "))
+    if (line.startsWith("PORT ") || line.startsWith("EPRT "))
         activeTarget = QString::fromLatin1(line.mid(5));
     if (Next_ >= steps.size())
         return;
     TScriptStep step = steps[Next_++];
     if (step.action)
         step.action();
-    if (step.reply.contains("%PASV%")) {
+    if (step.reply.contains("%PASV%") || step.reply.contains("%EPSV%")) {
         // A data connection of the previous listener that no command used (a refused RETR)
         // goes with it.
         if (Data_ && Data_->parent() == DataListener_)
             Data_ = nullptr;
         delete DataListener_;
         DataListener_ = new QTcpServer(this);
-        DataListener_->listen(QHostAddress::LocalHost, 0);
+        DataListener_->listen(Listener_->serverAddress(), 0);
         connect(DataListener_, &QTcpServer::newConnection, this, [this] {
             if (QTcpSocket* s = DataListener_->nextPendingConnection())
                 DataConnected(s);
         });
         const quint16 port = DataListener_->serverPort();
         step.reply.replace("%PASV%", QStringLiteral("(%1,%2,%3)").arg(pasvAddress).arg(port >> 8).arg(port & 0xff).toLatin1());
+        step.reply.replace("%EPSV%", "(|||" + QByteArray::number(port) + "|)");
     }
     if (step.data != TScriptStep::None) {
         if (!step.preliminary.isEmpty())
@@ -121,12 +122,22 @@ void TScriptedServer::StartData(const TScriptStep& step)
         return;
     }
     if (!activeTarget.isEmpty() && !DataListener_) {
-        const QStringList f = activeTarget.split(',');
-        if (f.size() == 6) {
+        QHostAddress address;
+        quint16 port = 0;
+        if (activeTarget.startsWith(QLatin1Char('|'))) { // EPRT |proto|address|port|
+            const QStringList f = activeTarget.split(QLatin1Char('|'));
+            if (f.size() == 5) {
+                address = QHostAddress(f[2]);
+                port = quint16(f[3].toInt());
+            }
+        } else if (const QStringList f = activeTarget.split(QLatin1Char(',')); f.size() == 6) {
+            address = QHostAddress(QStringLiteral("%1.%2.%3.%4").arg(f[0], f[1], f[2], f[3]));
+            port = quint16(f[4].toInt() * 256 + f[5].toInt());
+        }
+        if (!address.isNull()) {
             auto* socket = new QTcpSocket(this);
             connect(socket, &QTcpSocket::connected, this, [this, socket] { DataConnected(socket); });
-            socket->connectToHost(QHostAddress(QStringLiteral("%1.%2.%3.%4").arg(f[0], f[1], f[2], f[3])),
-                                  quint16(f[4].toInt() * 256 + f[5].toInt()));
+            socket->connectToHost(address, port);
         }
     }
 }

@@ -14,7 +14,8 @@ class QTcpSocket;
 class QTimer;
 
 struct TScriptStep {
-    QByteArray reply;             // sent when the command arrives; "%PASV%" becomes "(127,0,0,1,p1,p2)"
+    QByteArray reply;             // sent when the command arrives; "%PASV%" becomes "(127,0,0,1,p1,p2)",
+                                  // "%EPSV%" "(|||port|)" (both open a passive data listener)
     enum TData { None, Send, Receive } data = None;
     QByteArray payload;           // what Send writes on the data connection
     QByteArray preliminary;       // sent before the data starts ("150 ...")
@@ -28,7 +29,8 @@ struct TScriptStep {
 
 class TScriptedServer : public QObject {
 public:
-    explicit TScriptedServer(quint16 port = 0); // 0: a free port
+    // Port 0: a free port. IPv6: listens on ::1 (control and passive data) instead of 127.0.0.1.
+    explicit TScriptedServer(quint16 port = 0, bool ipv6 = false);
     ~TScriptedServer() override;
 
     quint16 Port() const;
@@ -45,7 +47,7 @@ public:
     QByteArray socksRequest;      // the 9 bytes of the SOCKS request
     QByteArray received;          // what arrived on the data connection
     int connections = 0;          // control connections accepted
-    QString activeTarget;         // the PORT argument last received
+    QString activeTarget;         // the PORT or EPRT argument last received
     bool dataClosed = false;
 
     // Sends raw bytes on the control connection now (obeying drip and split).

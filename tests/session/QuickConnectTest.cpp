@@ -51,7 +51,16 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"host/pub/x", "host", "olduser", "oldpass", "21", "/pub/x"},
         SplitCase{"host|pub dir/x", "host", "olduser", "oldpass", "21", "pub dir/x"},
         SplitCase{"host/pub/x:bob:pw:2121", "host", "bob", "pw", "2121", "/pub/x"},
-        SplitCase{"host:bob::2121", "host", "bob", "", "2121", nullptr}));
+        SplitCase{"host:bob::2121", "host", "bob", "", "2121", nullptr},
+        // IPv6: in brackets when more follows, alone without.
+        SplitCase{"[::1]:2121", "::1", "olduser", "oldpass", "2121", nullptr},
+        SplitCase{"[::1]", "::1", "olduser", "oldpass", "21", nullptr},
+        SplitCase{"::1", "::1", "olduser", "oldpass", "21", nullptr},
+        SplitCase{"2001:db8::7", "2001:db8::7", "olduser", "oldpass", "21", nullptr},
+        SplitCase{"fe80::1/pub", "fe80::1", "olduser", "oldpass", "21", "/pub"},
+        SplitCase{"[2001:db8::7]:bob:pw:2121", "2001:db8::7", "bob", "pw", "2121", nullptr},
+        SplitCase{"[::1]/pub/x:bob:pw:2121", "::1", "bob", "pw", "2121", "/pub/x"},
+        SplitCase{"[::1]|pub:2100", "::1", "olduser", "oldpass", "2100", "pub"}));
 
 TEST(SiteNameCandidate, StopsAtColonThenSlash)
 {
@@ -104,7 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"FTP://host/pub/file.zip", "host", nullptr, nullptr, nullptr, "/pub/", "/pub/file.zip"},
         AddressCase{"ftp://bob@host/", "host", "bob", nullptr, nullptr, "/", nullptr},
         AddressCase{"Ftp://host:2100", "host", nullptr, nullptr, "2100", nullptr, nullptr},
-        AddressCase{"ftp://host/dir\\file.txt", "host", nullptr, nullptr, nullptr, "/dir\\", "/dir\\file.txt"}));
+        AddressCase{"ftp://host/dir\\file.txt", "host", nullptr, nullptr, nullptr, "/dir\\", "/dir\\file.txt"},
+        AddressCase{"ftp://[::1]:2121/path/f.bin", "::1", nullptr, nullptr, "2121", "/path/", "/path/f.bin"},
+        AddressCase{"ftp://bob:pw@[2001:db8::7]/", "2001:db8::7", "bob", "pw", nullptr, "/", nullptr},
+        AddressCase{"ftp://[fe80::1%eth0]", "fe80::1%eth0", nullptr, nullptr, nullptr, nullptr, nullptr}));
 
 TEST(FtpAddress, OnlyFtpSchemeCounts)
 {
@@ -131,6 +143,27 @@ TEST(LoginHistory, EntryLeavesOutAnonymousAndPort21)
               QStringLiteral("h:bob:pw:2121"));
     EXPECT_EQ(LoginHistoryEntry({QStringLiteral("h"), QString(), QString(), QStringLiteral("990")}),
               QStringLiteral("h:990"));
+}
+
+// An IPv6 host keeps its brackets in the history, so that choosing the entry splits it back into
+// the same fields, and the password is found after the host's own colons.
+TEST(LoginHistory, IPv6EntriesSplitBackIntoTheSameFields)
+{
+    const TQuickConnectFields typed{QStringLiteral("::1"), QStringLiteral("bob"), QStringLiteral("p:w"), QStringLiteral("2121")};
+    const QString entry = LoginHistoryEntry(typed);
+    EXPECT_EQ(entry, QStringLiteral("[::1]:bob:p:w:2121"));
+    EXPECT_EQ(HistoryEntryPassword(entry), QStringLiteral("p:w"));
+    EXPECT_EQ(HistoryEntryShown(entry), QStringLiteral("[::1]:bob::2121"));
+    TQuickConnectFields chosen{HistoryEntryShown(entry), QString(), QString(), QString()};
+    SplitQuickConnect(chosen);
+    EXPECT_EQ(chosen.server, QStringLiteral("::1"));
+    EXPECT_EQ(chosen.user, QStringLiteral("bob"));
+    EXPECT_EQ(chosen.port, QStringLiteral("2121"));
+    EXPECT_EQ(LoginHistoryEntry({QStringLiteral("::1"), QString(), QString(), QString()}), QStringLiteral("[::1]"));
+    EXPECT_EQ(HistoryEntryPassword(QStringLiteral("[::1]")), QString());
+
+    QStringList history{QStringLiteral("[::1]")};
+    EXPECT_FALSE(AddLoginHistory(history, QStringLiteral("::1"), QStringLiteral("[::1]:2121")));
 }
 
 TEST(LoginHistory, SixteenthEntryPushesOutTheOldest)

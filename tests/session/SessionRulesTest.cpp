@@ -198,6 +198,9 @@ TEST(NewSession, ArgumentNeverCarriesThePassword)
         {"", {"h:bob:hunter2", "", "", ""}, "h:bob:", "hunter2"},
         {"", {"h/pub/x", "", "", ""}, "h|/pub/x", ""},
         {"", {"ftp://bob:hunter2@h:2121/pub/", "", "", ""}, "h|/pub/:bob::2121", "hunter2"},
+        // An IPv6 host goes on in brackets.
+        {"", {"::1", "u", "secret", "2121"}, "[::1]:u::2121", "secret"},
+        {"", {"ftp://bob:hunter2@[::1]:2121/pub/", "", "", ""}, "[::1]|/pub/:bob::2121", "hunter2"},
     };
     for (const Case& c : cases) {
         const TNewSessionStart start = NewSessionStart(QString::fromUtf8(c.site), c.fields);

@@ -51,6 +51,8 @@ std::optional<Peer> FindPeer(const QString& name, QString* why)
             peer.pid = value.toLongLong();
         else if (key == "host")
             peer.host = value;
+        else if (key == "host6")
+            peer.host6 = value;
     }
     if (peer.port == 0) {
         *why = QStringLiteral("peer %1: %2 names no port").arg(name, info.fileName());

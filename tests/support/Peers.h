@@ -3,7 +3,8 @@
 //
 // scripts/peers/up writes, for every peer it started, <state>/<name>.info with key=value lines:
 //   port=, user=, password=, user_root= (local folder of the writable user's home),
-//   anon_root= (local folder of the read-only anonymous tree), pid=
+//   anon_root= (local folder of the read-only anonymous tree), pid=, and host6= (::1) for the
+//   servers that listen on IPv6 loopback as well, on the same port
 // and for a peer whose package is missing on this machine <state>/<name>.missing holding the
 // package name. <state> is $CORVANE_PEERS, else the build's peers folder.
 //
@@ -19,6 +20,7 @@ namespace corvane::test {
 struct Peer {
     QString name;
     QString host = QStringLiteral("127.0.0.1");
+    QString host6; // empty when the peer does not listen on ::1
     quint16 port = 0;
     QString user;
     QString password;

@@ -58,7 +58,8 @@ QByteArray File(const char* name, int size)
 
 QList<TExchange> Login(const char* pwd = "257 \"/\"\r\n")
 {
-    return {{"USER u", R("331 pw\r\n")}, {"PASS p", R("230 ok\r\n")}, {"SYST", R("215 UNIX Type: L8\r\n")},
+    return {{"USER u", R("331 pw\r\n")}, {"PASS p", R("230 ok\r\n")}, {"FEAT", R("500 FEAT not understood\r\n")},
+            {"SYST", R("215 UNIX Type: L8\r\n")},
             {"REST 100", R("502 no REST\r\n")}, {"PWD", R(pwd)}};
 }
 
@@ -393,7 +394,7 @@ TEST_F(TransferEngineScripted, AnInterruptedBatchIsTakenUpAfterTheReconnect)
     // The new login enters the directory the session was in, whose listing starts the batch
     // again; it ends there.
     Script(QList<TExchange>{{"USER u", R("331 pw\r\n")}, {"PASS p", R("230 ok\r\n")},
-                            {"SYST", R("215 UNIX Type: L8\r\n")}, {"REST 100", R("502 no REST\r\n")},
+                            {"FEAT", R("500 FEAT not understood\r\n")}, {"SYST", R("215 UNIX Type: L8\r\n")}, {"REST 100", R("502 no REST\r\n")},
                             {"CWD /T", R("250 ok\r\n")}, {"PWD", R("257 \"/T\"\r\n")}}
            + Listing(File("f1", 3) + File("f2", 6) + File("f3", 5)));
     Script({{"TYPE I", R("200 ok\r\n")}, {"PASV", R("227 %PASV%\r\n")}, {"REST 3", R("350 ok\r\n")},
