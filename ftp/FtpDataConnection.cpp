@@ -362,12 +362,19 @@ void TFtp::ListingDone()
 
 void TFtp::OnListTypeReply(const QByteArray& line)
 {
-    op_.DataDone = false;
-    op_.ReplyDone = false;
     if (ReplyClass(line) != '2') {
         FatalError(ftpErrProtocol);
         return;
     }
+    sessionType_ = AsciiTransfer;
+    AfterListType();
+}
+
+// The session is in ASCII: the listing's data connection comes next.
+void TFtp::AfterListType()
+{
+    op_.DataDone = false;
+    op_.ReplyDone = false;
     if (UsePasv) {
         SendCommand(QStringLiteral("PASV"), rsListPasv);
         return;
@@ -541,6 +548,13 @@ void TFtp::OnRetrTypeReply(const QByteArray& line)
         FatalError(ftpErrProtocol);
         return;
     }
+    sessionType_ = TransferMode;
+    AfterRetrType();
+}
+
+// The session is in the download's type: its data connection comes next.
+void TFtp::AfterRetrType()
+{
     if (UsePasv) {
         SendCommand(QStringLiteral("PASV"), rsRetrPasv);
         return;
@@ -663,12 +677,19 @@ QString TFtp::StoreCommand() const
 
 void TFtp::OnStorTypeReply(const QByteArray& line)
 {
-    op_.DataDone = false;
-    op_.ReplyDone = false;
     if (ReplyClass(line) != '2') {
         FatalError(ftpErrProtocol);
         return;
     }
+    sessionType_ = TransferMode;
+    AfterStorType();
+}
+
+// The session is in the upload's type: its data connection comes next.
+void TFtp::AfterStorType()
+{
+    op_.DataDone = false;
+    op_.ReplyDone = false;
     if (UsePasv) {
         SendCommand(QStringLiteral("PASV"), rsStorPasv);
         return;
