@@ -599,6 +599,11 @@ void TWindowTransfers::RestoreStatusPanels()
     session_.ShowApplicationTitle(session_.SessionTitle());
 }
 
+void TWindowTransfers::BatchFileDone(qint64 bytes)
+{
+    parts_.Status.Panels().BatchFileDone(bytes);
+}
+
 void TWindowTransfers::FitQueueColumns()
 {
     FitColumns(parts_.QueueView);

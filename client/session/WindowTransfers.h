@@ -158,6 +158,7 @@ public:
     void RestoreStatusPanels() override;
     void FitQueueColumns() override;
     void PlayEventSound(int kind, const QString& file) override { session_.PlaySound(kind, file); }
+    void BatchFileDone(qint64 bytes) override;
     void AddDownloadStatistics(double bytes) override;
     void AddUploadStatistics(double bytes) override;
     bool ApplyTransferComplete() override { return session_.ApplyTransferComplete(); }

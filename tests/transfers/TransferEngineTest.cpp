@@ -276,6 +276,8 @@ TEST_F(TransferEngineScripted, ARefusedDownloadKeepsTheEntryAndTheNextBatchStart
     ASSERT_EQ(rig.queue.Count(), 1);
     EXPECT_EQ(rig.queue.Head()->Source, QStringLiteral("/gone"));
     EXPECT_EQ(rig.filesDown, 0); // quick connection: no statistics; and nothing reported complete
+    EXPECT_EQ(rig.batchFiles, 1); // the batch's progress counts the file that arrived, not the refused one
+    EXPECT_EQ(rig.batchBytes, 2);
     EXPECT_EQ(rig.batchesEnded, 0);
     EXPECT_FALSE(rig.queue.BatchRunning());
 
@@ -306,6 +308,7 @@ TEST_F(TransferEngineScripted, ADiskFullDownloadStopsTheBatchWithTheEntryQueued)
     ASSERT_EQ(rig.queue.Count(), 2);
     EXPECT_EQ(rig.queue.Head()->Source, QStringLiteral("/big.bin"));
     EXPECT_EQ(rig.filesDown, 0);
+    EXPECT_EQ(rig.batchFiles, 0);
     EXPECT_EQ(rig.batchesEnded, 0);
     EXPECT_TRUE(rig.journal.contains(QStringLiteral("Transfer stopped: \"big.bin\" was not received completely")))
         << Why();
