@@ -294,6 +294,7 @@ private:
     void SetUpDownloadSocket(TStarSocket* socket);
     void RestRefused();
     void OnRetrTypeReply(const QByteArray& line);
+    void AfterRetrType();
     void OnRetrPortReply(const QByteArray& line);
     void OnRetrRestActiveReply(const QByteArray& line);
     void OnRetrPasvReply(const QByteArray& line);
@@ -301,6 +302,7 @@ private:
     void OnRetrReply(const QByteArray& line);
     QString StoreCommand() const;
     void OnStorTypeReply(const QByteArray& line);
+    void AfterStorType();
     void OnStorPortReply(const QByteArray& line);
     void OnStorPasvReply(const QByteArray& line);
     void OnStorReply(const QByteArray& line);
@@ -348,7 +350,7 @@ private:
     bool OperationCheck();
     void BeginOperation(TPendingOperation operation);
     void EndOperation(TOperationEnd end);
-    QString TypeCommand() const;
+    void SendType(TTransferType type, TReplyState nextState);
 
     // ---- Completion, errors, the end of a session (FtpSession.cpp) ----
     void PostCompletion();
@@ -399,6 +401,7 @@ private:
     TTlsContextPtr tlsContext_;     // this session's TLS (trust and the session data connections resume)
     QString tlsHost_;               // the name or address the certificate must name
     bool protP_ = false;            // PROT P accepted: data connections are encrypted
+    std::optional<TTransferType> sessionType_; // the type the server confirmed; none: unknown
     QList<QByteArray> featLines_;   // the FEAT reply's lines, gathered until its last one
     qsizetype addressIndex_ = -1;   // the look-up's address being tried; -1 for an address given as such
     QElapsedTimer attemptClock_;    // since the first connect of this attempt

@@ -361,10 +361,12 @@ void TFtp::OnListTypeReply(const QByteArray& line)
         FatalError(ftpErrProtocol);
         return;
     }
+    sessionType_ = AsciiTransfer;
     StartListData();
 }
 
-// The data connection of a listing, passive or active (once more after a refused MLSD).
+// The data connection of a listing, passive or active (once the session is in ASCII; once more
+// after a refused MLSD).
 void TFtp::StartListData()
 {
     op_.DataDone = false;
@@ -544,6 +546,13 @@ void TFtp::OnRetrTypeReply(const QByteArray& line)
         FatalError(ftpErrProtocol);
         return;
     }
+    sessionType_ = TransferMode;
+    AfterRetrType();
+}
+
+// The session is in the download's type: its data connection comes next.
+void TFtp::AfterRetrType()
+{
     if (UsePasv) {
         SendCommand(PassiveCommand(), rsRetrPasv);
         return;
@@ -664,12 +673,19 @@ QString TFtp::StoreCommand() const
 
 void TFtp::OnStorTypeReply(const QByteArray& line)
 {
-    op_.DataDone = false;
-    op_.ReplyDone = false;
     if (ReplyClass(line) != '2') {
         FatalError(ftpErrProtocol);
         return;
     }
+    sessionType_ = TransferMode;
+    AfterStorType();
+}
+
+// The session is in the upload's type: its data connection comes next.
+void TFtp::AfterStorType()
+{
+    op_.DataDone = false;
+    op_.ReplyDone = false;
     if (UsePasv) {
         SendCommand(PassiveCommand(), rsStorPasv);
         return;

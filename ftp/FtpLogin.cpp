@@ -36,6 +36,7 @@ void TFtp::StartAttempt()
     BeginOperation(poNone);
     Busy = busy;
     LoggedIn = false;
+    sessionType_.reset(); // a new connection starts in the server's default type
     protP_ = false;
     Features.Clear();
     epsvRefused_ = false;

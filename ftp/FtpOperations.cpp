@@ -45,6 +45,9 @@ void TFtp::Quote(const QString& command)
     if (!OperationCheck())
         return;
     BeginOperation(poNone);
+    // The user's command may change the type (TYPE, REIN, a SITE command): the next transfer
+    // sets it again.
+    sessionType_.reset();
     SendCommand(command, rsRaw);
 }
 
@@ -120,12 +123,19 @@ void TFtp::List()
         return;
     BeginOperation(poListingDone);
     StartTransferTimer();
-    SendCommand(QStringLiteral("TYPE A"), rsListType);
+    if (sessionType_ == AsciiTransfer)
+        StartListData();
+    else
+        SendType(AsciiTransfer, rsListType);
 }
 
-QString TFtp::TypeCommand() const
+// Servers keep the representation type for the session, so TYPE goes out only when it changes:
+// on a batch of small files that is one round trip fewer per file. The type is forgotten until
+// the server confirms the new one (and on every new connection and raw command).
+void TFtp::SendType(TTransferType type, TReplyState nextState)
 {
-    return TransferMode == AsciiTransfer ? QStringLiteral("TYPE A") : QStringLiteral("TYPE I");
+    sessionType_.reset();
+    SendCommand(type == AsciiTransfer ? QStringLiteral("TYPE A") : QStringLiteral("TYPE I"), nextState);
 }
 
 void TFtp::Download(bool resume)
@@ -155,7 +165,10 @@ void TFtp::Download(bool resume)
     op_.TruncatePending = ResumePos == 0;
     op_.DownloadStartPos = ResumePos;
     StartTransferTimer();
-    SendCommand(TypeCommand(), rsRetrType);
+    if (sessionType_ == TransferMode)
+        AfterRetrType();
+    else
+        SendType(TransferMode, rsRetrType);
 }
 
 void TFtp::Upload()
@@ -187,7 +200,10 @@ void TFtp::Upload()
     }
     UploadFile = std::move(file);
     StartTransferTimer();
-    SendCommand(TypeCommand(), rsStorType);
+    if (sessionType_ == TransferMode)
+        AfterStorType();
+    else
+        SendType(TransferMode, rsStorType);
 }
 
 // RFC 959 section 4.1.3: Telnet IP, then the Telnet Synch (IAC DM with DM as urgent data) so

@@ -627,6 +627,7 @@ bool TTransferEngine::FTPFileReceived()
         return true;
     }
     host_.SetPendingAction(paNone);
+    host_.BatchFileDone(ftp_.BytesTransferred);
     if (!host_.CurrentSiteName().isEmpty())
         host_.AddDownloadStatistics(double(ftp_.BytesTransferred));
     if (options_.PreserveDate)
@@ -656,6 +657,7 @@ bool TTransferEngine::FTPFileStored()
         return true;
     }
     host_.SetPendingAction(paNone);
+    host_.BatchFileDone(ftp_.BytesTransferred);
     if (!host_.CurrentSiteName().isEmpty())
         host_.AddUploadStatistics(double(ftp_.BytesTransferred));
     RemoveHeadEntry();

@@ -65,6 +65,8 @@ public:
     virtual void RestoreStatusPanels() = 0;
     virtual void FitQueueColumns() {}
     virtual void PlayEventSound(int kind, const QString& file) = 0;
+    // A file of the batch arrived whole (the batch's progress, for quick connections too).
+    virtual void BatchFileDone(qint64 /*bytes*/) {}
 
     // ---- Statistics of the stored site (nothing for quick connections) ----
     virtual void AddDownloadStatistics(double bytes) = 0;

@@ -235,7 +235,7 @@ void TfrmMain::ComposeConcerns()
     };
     transfers_ = std::make_unique<TWindowTransfers>(
         TWindowTransferParts{*ftp_, *queue_, *panes_, *status_, *statusLog_, *statistics_, completionChoice_, actions_,
-                             setup_, *prompts_, *bar_->TransferModePanel()},
+                             setup_, *prompts_, *bar_->TransferModePanel(), *this},
         std::move(session));
     connection_ = std::make_unique<TConnectionControl>(TConnectionParts{
         *ftp_, setup_, *bar_, *statusLog_, *panes_, *transfers_, *automation_, *sessionSites_, *prompts_, *this});

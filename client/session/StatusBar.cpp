@@ -1,5 +1,7 @@
 #include "client/session/StatusBar.h"
 
+#include "client/panes/PaneText.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -54,6 +56,8 @@ TStatusBar::TStatusBar(QStatusBar* bar, QObject* parent) : QObject(parent), bar_
 
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &TStatusBar::MeterTick);
+    batchTimer_.setInterval(1000);
+    connect(&batchTimer_, &QTimer::timeout, this, &TStatusBar::BatchTick);
 }
 
 QLabel* TStatusBar::NewPanel(const char* name)
@@ -140,12 +144,17 @@ void TStatusBar::StartTransferMeter()
         return;
     meterShown_ = true;
     widths_ = {kMeterTextWidth, kProgressWidth, kElapsedWidth, kRemainWidth, 0};
+    meter_.Batch = {};
+    labels_[4]->clear();
+    batchTimer_.start();
     Relayout();
 }
 
 void TStatusBar::StopTransferMeter(int localPaneWidth)
 {
     timer_.stop();
+    batchTimer_.stop();
+    labels_[4]->clear();
     meterShown_ = false;
     widths_[0] = std::max(kCollapsedWidth, localPaneWidth);
     widths_[1] = kCollapsedWidth;
@@ -179,4 +188,15 @@ void TStatusBar::MeterTick()
     if (!tick.Title.isEmpty())
         emit TitleChanged(tick.Title);
     progress_->update();
+}
+
+void TStatusBar::BatchFileDone(qint64 bytes)
+{
+    ++meter_.Batch.Files;
+    meter_.Batch.Bytes += bytes;
+}
+
+void TStatusBar::BatchTick()
+{
+    labels_[4]->setText(BatchProgressText(meter_.Batch.Files, FormatByteCount(meter_.Batch.Bytes), meter_.FileCount));
 }

@@ -5,6 +5,9 @@
 //   outside a batch  0 connection status | 1 short messages        (each half the window)
 //   during a batch   0 text (250) | 1 progress (150) | 2 elapsed (115) | 3 remaining (110) | 4 rest
 //
+// Panels 1-3 follow the current file, from its first second on; panel 4 follows the batch (files
+// and bytes done, files queued), once a second for as long as the meter holds the bar.
+//
 // The meter's arithmetic is TTransferMeter; this class shows it and runs its one-second timer.
 #include "client/session/TransferMeter.h"
 
@@ -64,6 +67,10 @@ public:
     void StartMeterTimer();
     // One tick (the timer calls it; tests call it directly).
     void MeterTick();
+    // A file of the batch arrived whole.
+    void BatchFileDone(qint64 bytes);
+    // The batch panel's tick (its timer calls it; tests call it directly).
+    void BatchTick();
 
     TProgressPanel* ProgressPanel() const { return progress_; }
 
@@ -85,6 +92,7 @@ private:
     std::array<int, 5> widths_{};
     TTransferMeter meter_;
     QTimer timer_;
+    QTimer batchTimer_;
     bool meterShown_ = false;
     std::array<QLabel*, 5> labels_{};  // 0, 1 (plain), 2, 3, 4
     TProgressPanel* progress_ = nullptr;

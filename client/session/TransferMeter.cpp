@@ -49,6 +49,14 @@ std::int64_t AnnouncedSize(const QString& text)
     return ok ? fromDigits : 0;
 }
 
+QString BatchProgressText(int files, const QString& bytes, int queuedFiles)
+{
+    return QStringLiteral("Batch: %1 %2 (%3 bytes) done, %4 queued")
+        .arg(files)
+        .arg(files == 1 ? QStringLiteral("file") : QStringLiteral("files"), bytes)
+        .arg(queuedFiles);
+}
+
 void TTransferMeter::Reset()
 {
     elapsed_ = 0;

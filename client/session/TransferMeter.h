@@ -23,6 +23,16 @@ QString TrayToolTip(const QString& title);
 // the text, else 0.
 std::int64_t AnnouncedSize(const QString& text);
 
+// The batch as a whole, counted as each file arrives whole: a batch of small files shows its
+// progress here, since none of its files lasts the second the per-file panels need.
+struct TBatchProgress {
+    int Files = 0;
+    std::int64_t Bytes = 0;
+};
+
+// "Batch: 12 files (48,213 bytes) done, 188 queued"; `bytes` already formatted for the user.
+QString BatchProgressText(int files, const QString& bytes, int queuedFiles);
+
 // What one tick changes. Texts left empty and flags false mean "leave as it is".
 struct TMeterTick {
     QString ElapsedText;  // panel 2
@@ -38,6 +48,7 @@ public:
     int FolderCount = 0;        // folder entries in the queue
     int FileCount = 0;          // file entries, without the current one
     bool ShowCps = false;       // rates in bytes per second instead of k/sec
+    TBatchProgress Batch;       // done in this batch (since the meter took the bar)
 
     // ---- What the meter shows ----
     int ElapsedSeconds() const { return elapsed_; }

@@ -9,6 +9,7 @@
 #include "client/panes/PathHelpers.h"
 #include "client/panes/QueueFile.h"
 #include "client/session/MainActions.h"
+#include "client/session/PaintThrottle.h"
 #include "client/session/StatisticsUpdates.h"
 #include "client/session/StatusBarController.h"
 #include "client/session/TransferComplete.h"
@@ -48,6 +49,9 @@ std::vector<TPaneRowInfo> RowsOf(const TCorvListView& view, bool selectedOnly)
 
 const QString kQueueFilter = QStringLiteral("Corvane Queue (*.cqf)");
 
+// During a batch the window paints at most twenty times a second (see TPaintThrottle).
+constexpr int kBatchPaintIntervalMs = 50;
+
 } // namespace
 
 TWindowTransfers::TWindowTransfers(const TWindowTransferParts& parts, TWindowTransferSession session, QObject* parent)
@@ -61,6 +65,7 @@ TWindowTransfers::TWindowTransfers(const TWindowTransferParts& parts, TWindowTra
     };
     LoadOptions(parts_.Settings, parts_.Settings.Extensions);
     engine_ = std::make_unique<TTransferEngine>(parts_.Ftp, queue_, *this, options_, this);
+    paintThrottle_ = std::make_unique<TPaintThrottle>(parts_.Window, kBatchPaintIntervalMs);
     WireQueueView();
     connect(&queue_, &TTransferQueue::changed, this, &TWindowTransfers::UpdateQueueCommands);
 }
@@ -429,6 +434,7 @@ bool TWindowTransfers::MeterShown() const
 
 void TWindowTransfers::StopTransferMeter()
 {
+    paintThrottle_->SetActive(false);
     parts_.Status.StopTransferMeter(session_.LocalPaneWidth());
 }
 
@@ -556,6 +562,7 @@ void TWindowTransfers::FinishRemoteListing()
 
 void TWindowTransfers::SetUpTransferPanels()
 {
+    paintThrottle_->SetActive(true);
     parts_.Status.StartTransferMeter();
     parts_.Status.StartMeterTimer();
 }
@@ -590,6 +597,11 @@ void TWindowTransfers::RestoreStatusPanels()
 {
     StopTransferMeter();
     session_.ShowApplicationTitle(session_.SessionTitle());
+}
+
+void TWindowTransfers::BatchFileDone(qint64 bytes)
+{
+    parts_.Status.Panels().BatchFileDone(bytes);
 }
 
 void TWindowTransfers::FitQueueColumns()

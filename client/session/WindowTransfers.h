@@ -17,9 +17,11 @@
 
 class QLabel;
 class QMenu;
+class QWidget;
 class TCorvListView;
 class TFtp;
 class TIniFile;
+class TPaintThrottle;
 class TPanes;
 class TPrompts;
 class TStatisticsUpdates;
@@ -42,6 +44,7 @@ struct TWindowTransferParts {
     const TSettings& Settings;
     TPrompts& Prompts;
     QLabel& ModePanel;  // pnlTransferMode
+    QWidget& Window;    // painted at a bounded rate while a batch runs
 };
 
 // The session's side, reached late: connection control is made after the transfers.
@@ -155,6 +158,7 @@ public:
     void RestoreStatusPanels() override;
     void FitQueueColumns() override;
     void PlayEventSound(int kind, const QString& file) override { session_.PlaySound(kind, file); }
+    void BatchFileDone(qint64 bytes) override;
     void AddDownloadStatistics(double bytes) override;
     void AddUploadStatistics(double bytes) override;
     bool ApplyTransferComplete() override { return session_.ApplyTransferComplete(); }
@@ -172,5 +176,6 @@ private:
     TTransferQueue queue_;
     TTransferOptions options_;
     std::unique_ptr<TTransferEngine> engine_;
+    std::unique_ptr<TPaintThrottle> paintThrottle_;
     QMenu* popup_ = nullptr;
 };

@@ -49,9 +49,16 @@ QList<TExchange> Login()
             {"REST 100", R("502 no REST\r\n")}, {"PWD", R("257 \"/\"\r\n")}};
 }
 
-QList<TExchange> Listing(const QByteArray& lines)
+// The first listing after the login sets TYPE A; no file is transferred in these cases, so every
+// later listing finds the session in that type and starts with PASV.
+QList<TExchange> FirstListing(const QByteArray& lines)
 {
     return {{"TYPE A", R("200 ok\r\n")}, {"PASV", R("227 %PASV%\r\n")}, {"LIST", Data(lines)}};
+}
+
+QList<TExchange> Listing(const QByteArray& lines)
+{
+    return {{"PASV", R("227 %PASV%\r\n")}, {"LIST", Data(lines)}};
 }
 
 // CWD into `dir` (the server says where it is afterwards), then the listing that follows.
@@ -81,7 +88,7 @@ protected:
     }
     bool ConnectAndList(const QByteArray& rootListing)
     {
-        Script(Login() + Listing(rootListing));
+        Script(Login() + FirstListing(rootListing));
         return rig.Connect(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("u"), QStringLiteral("p"));
     }
     // Runs a command and waits until the session is ready again with every scripted step used.

@@ -81,8 +81,10 @@ struct TTransferFixture {
         log.Attach(ftp);
         server.steps = {R("331 pw\r\n"), R("230 ok\r\n"), R("500 FEAT not understood\r\n"), R("215 UNIX Type: L8\r\n"),
                         R("502 no REST\r\n"), R("257 \"/\"\r\n")};
+        loginSteps = server.steps;
         loginCommands = int(server.steps.size());
     }
+    QList<TScriptStep> loginSteps;
     bool Login()
     {
         ftp.Connect();
@@ -320,6 +322,59 @@ TEST(FtpTransfer, ListingCollectsRawLinesAndFallsBackFromListAl)
     EXPECT_EQ(f.ftp.Listing.ToStringList(), (QStringList{"-rw-r--r-- 1 u g 10 Jan 01 2020 a.txt", "drwxr-xr-x 2 u g 4096 Jan 01 2020 sub"}));
     EXPECT_EQ(f.log.Only({"ftpInfoListingReady", "ftpInfoTransferDone", "ListingDone"}),
               (QStringList{"ftpInfoListingReady Listing ready", "ftpInfoTransferDone Transfer done:", "ListingDone"}));
+}
+
+// TYPE goes out only when the session's type changes; a new connection and a raw command the
+// user typed (it may be a TYPE) forget the type, so the next transfer sets it again.
+TEST(FtpTransfer, TypeIsSentOnlyWhenTheSessionsTypeChanges)
+{
+    TTransferFixture f;
+    ASSERT_TRUE(f.Login());
+    const QStringList login = f.server.transcript;
+    f.ftp.LocalFile = f.Local("a");
+    f.ftp.RemoteFile = QStringLiteral("a");
+    const TScriptStep typeOk = R("200 ok\r\n");
+    const TScriptStep pasv = R("227 %PASV%\r\n");
+    const TScriptStep retr = SendData("abc", "150 go\r\n", "226 ok\r\n");
+    const TScriptStep list = SendData("-rw-r--r-- 1 u g 3 Jan 01 2020 a\r\n", "150 go\r\n", "226 ok\r\n");
+    const TScriptStep stor = ReceiveData("150 go\r\n", "226 ok\r\n");
+    auto download = [&](TTransferType type) {
+        return [&f, type] {
+            f.ftp.TransferMode = type;
+            f.ftp.Download(false);
+        };
+    };
+    struct TStep {
+        const char* what;
+        std::function<void()> op;
+        QList<TScriptStep> steps;
+        QStringList commands;
+    };
+    const std::vector<TStep> steps{
+        {"first download", download(BinaryTransfer), {typeOk, pasv, retr}, {"TYPE I", "PASV", "RETR a"}},
+        {"second download", download(BinaryTransfer), {pasv, retr}, {"PASV", "RETR a"}},
+        {"listing", [&] { f.ftp.List(); }, {typeOk, pasv, list}, {"TYPE A", "PASV", "LIST"}},
+        {"second listing", [&] { f.ftp.List(); }, {pasv, list}, {"PASV", "LIST"}},
+        {"ASCII download after a listing", download(AsciiTransfer), {pasv, retr}, {"PASV", "RETR a"}},
+        {"binary upload", [&] { f.ftp.TransferMode = BinaryTransfer; f.ftp.Upload(); }, {typeOk, pasv, stor},
+         {"TYPE I", "PASV", "STOR a"}},
+        {"raw TYPE A", [&] { f.ftp.Quote(QStringLiteral("TYPE A")); }, {typeOk}, {"TYPE A"}},
+        {"download after the raw TYPE", download(BinaryTransfer), {typeOk, pasv, retr}, {"TYPE I", "PASV", "RETR a"}},
+        {"raw NOOP", [&] { f.ftp.Quote(QStringLiteral("NOOP")); }, {typeOk}, {"NOOP"}},
+        {"download after a raw command", download(BinaryTransfer), {typeOk, pasv, retr}, {"TYPE I", "PASV", "RETR a"}},
+        // The same login as the first one (no directory to enter again).
+        {"reconnect", [&] { f.ftp.InitialDirectory.clear(); f.ftp.Connect(); }, f.loginSteps, login},
+        {"download after the reconnect", download(BinaryTransfer), {typeOk, pasv, retr}, {"TYPE I", "PASV", "RETR a"}},
+        {"download after that", download(BinaryTransfer), {pasv, retr}, {"PASV", "RETR a"}},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        const qsizetype before = f.server.transcript.size();
+        ASSERT_TRUE(f.Run(step.steps, step.op)) << f.Why();
+        EXPECT_TRUE(f.ftp.Success) << f.Why();
+        EXPECT_EQ(f.server.transcript.mid(before), step.commands);
+    }
+    EXPECT_EQ(f.server.connections, 2);
 }
 
 TEST(FtpTransfer, RefusedRetrStillEndsWithFileReceivedAndSuccessFalse)
@@ -802,7 +857,8 @@ TEST(FtpTransfer, CopyingAndZeroCopyPathsGiveTheSameEvents)
         EXPECT_LE(progress.back(), payload.size());
         outcome.events += f.log.lines;
 
-        // Resumed download: appended at the local file's end.
+        // Resumed download: appended at the local file's end. The session is in TYPE I since the
+        // first download: this and the later transfers start with PASV.
         const QByteArray whole = Bytes(150000, 8);
         f.ftp.LocalFile = f.Local("partial.bin");
         {
@@ -811,7 +867,7 @@ TEST(FtpTransfer, CopyingAndZeroCopyPathsGiveTheSameEvents)
             part.write(whole.left(70001));
         }
         f.ftp.RemoteFile = QStringLiteral("whole.bin");
-        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), R("350 Restarting at 70001\r\n"),
+        ASSERT_TRUE(f.Run({R("227 %PASV%\r\n"), R("350 Restarting at 70001\r\n"),
                            SendData(whole.mid(70001), "150 go\r\n", "226 ok\r\n")},
                           [&] { f.ftp.Download(true); }))
             << f.Why();
@@ -830,7 +886,7 @@ TEST(FtpTransfer, CopyingAndZeroCopyPathsGiveTheSameEvents)
         f.ftp.RemoteFile = QStringLiteral("target.bin");
         f.ftp.ResumePos = 500;
         progress.clear();
-        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), ReceiveData("150 send it\r\n", "226 stored\r\n")},
+        ASSERT_TRUE(f.Run({R("227 %PASV%\r\n"), ReceiveData("150 send it\r\n", "226 stored\r\n")},
                           [&] { f.ftp.Upload(); }))
             << f.Why();
         EXPECT_EQ(f.server.received, source.mid(500));
@@ -842,7 +898,7 @@ TEST(FtpTransfer, CopyingAndZeroCopyPathsGiveTheSameEvents)
         if (QFile::exists(QStringLiteral("/dev/full"))) {
             f.ftp.LocalFile = QStringLiteral("/dev/full");
             f.ftp.RemoteFile = QStringLiteral("big");
-            ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"),
+            ASSERT_TRUE(f.Run({R("227 %PASV%\r\n"),
                                SendData(Bytes(500000), "150 go\r\n", "426 Connection reset\r\n")},
                               [&] { f.ftp.Download(false); }))
                 << f.Why();
@@ -861,7 +917,7 @@ TEST(FtpTransfer, CopyingAndZeroCopyPathsGiveTheSameEvents)
         });
         f.ftp.LocalFile = f.Local("aborted.bin");
         f.ftp.RemoteFile = QStringLiteral("aborted.bin");
-        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), Held(SendData(Bytes(1000), "150 go\r\n", "", false)),
+        ASSERT_TRUE(f.Run({R("227 %PASV%\r\n"), Held(SendData(Bytes(1000), "150 go\r\n", "", false)),
                            R("426 Transfer aborted\r\n"), R("200 NOOP ok\r\n")},
                           [&] { f.ftp.Download(false); }))
             << f.Why();

@@ -1,5 +1,6 @@
 // The status bar's two layouts and the meter driving them.
 #include "client/session/StatusBar.h"
+#include "client/panes/PaneText.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,28 @@ TEST_F(StatusBarTest, TickFillsThePanelsAndTheTitle)
     EXPECT_EQ(status->PanelText(3), "");
     EXPECT_EQ(status->PanelText(1), "");
     EXPECT_EQ(meter.Percent(), 0);
+}
+
+// Files shorter than the meter's second never fill panels 1-3; the last panel shows the batch
+// moving all the same, and a new batch starts from nothing.
+TEST_F(StatusBarTest, ABatchOfShortFilesShowsItsProgressInTheLastPanel)
+{
+    status->StartTransferMeter();
+    status->Meter().FileCount = 5;
+    for (int i = 0; i < 3; ++i) {
+        status->ResetTransferMeter();
+        status->BatchFileDone(4096);
+    }
+    status->BatchTick();
+    EXPECT_EQ(status->PanelText(4), "Batch: 3 files (" + FormatByteCount(12288) + " bytes) done, 5 queued");
+    EXPECT_EQ(status->PanelText(2), "");
+
+    status->StopTransferMeter(400);
+    EXPECT_EQ(status->PanelText(4), "");
+    status->StartTransferMeter();
+    status->BatchFileDone(10);
+    status->BatchTick();
+    EXPECT_EQ(status->PanelText(4), "Batch: 1 file (10 bytes) done, 5 queued");
 }
 
 TEST_F(StatusBarTest, ProgressPanelDrawsTheYellowBarOnlyAfterATick)

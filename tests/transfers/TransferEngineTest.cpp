@@ -63,26 +63,37 @@ QList<TExchange> Login(const char* pwd = "257 \"/\"\r\n")
             {"REST 100", R("502 no REST\r\n")}, {"PWD", R(pwd)}};
 }
 
-QList<TExchange> Listing(const QByteArray& lines)
+// Whether a listing or transfer starts with TYPE: the client sends it only when the session is
+// not in that type yet (after the login, and when listings (A) and files (I) alternate).
+enum TTypeStep { kTypeSent, kSameType };
+
+QList<TExchange> Typed(const char* type, TTypeStep step, const QList<TExchange>& exchanges)
 {
-    return {{"TYPE A", R("200 ok\r\n")}, {"PASV", R("227 %PASV%\r\n")}, {"LIST", Data(lines)}};
+    if (step == kSameType)
+        return exchanges;
+    return QList<TExchange>{{type, R("200 ok\r\n")}} + exchanges;
 }
 
-QList<TExchange> Enter(const QString& dir, const QByteArray& lines)
+QList<TExchange> Listing(const QByteArray& lines, TTypeStep step = kTypeSent)
+{
+    return Typed("TYPE A", step, {{"PASV", R("227 %PASV%\r\n")}, {"LIST", Data(lines)}});
+}
+
+QList<TExchange> Enter(const QString& dir, const QByteArray& lines, TTypeStep step = kTypeSent)
 {
     QList<TExchange> out{{"CWD " + dir, R("250 ok\r\n")},
                          {"PWD", R(QByteArray("257 \"") + dir.toUtf8() + "\"\r\n")}};
-    return out + Listing(lines);
+    return out + Listing(lines, step);
 }
 
-QList<TExchange> Retr(const QString& name, const QByteArray& bytes)
+QList<TExchange> Retr(const QString& name, const QByteArray& bytes, TTypeStep step = kTypeSent)
 {
-    return {{"TYPE I", R("200 ok\r\n")}, {"PASV", R("227 %PASV%\r\n")}, {"RETR " + name, Data(bytes)}};
+    return Typed("TYPE I", step, {{"PASV", R("227 %PASV%\r\n")}, {"RETR " + name, Data(bytes)}});
 }
 
-QList<TExchange> Stor(const QString& name)
+QList<TExchange> Stor(const QString& name, TTypeStep step = kTypeSent)
 {
-    return {{"TYPE I", R("200 ok\r\n")}, {"PASV", R("227 %PASV%\r\n")}, {"STOR " + name, Store()}};
+    return Typed("TYPE I", step, {{"PASV", R("227 %PASV%\r\n")}, {"STOR " + name, Store()}});
 }
 
 QByteArray ReadAll(const QString& path)
@@ -139,10 +150,10 @@ TEST_F(TransferEngineScripted, TwoFoldersWithSubFoldersGoDepthFirstInPaneOrder)
 {
     ASSERT_TRUE(ConnectAndList(Dir("A") + Dir("B"))) << Why();
     // The pane lists folders before files: S is walked before a1.txt, whose folder's listing then
-    // comes from the cache.
-    Script(Enter("/A", File("a1.txt", 3) + Dir("S")) + Enter("/A/S", File("s.txt", 2)) + Retr("s.txt", "ss")
-           + QList<TExchange>{{"CWD /A/", R("250 ok\r\n")}, {"PWD", R("257 \"/A\"\r\n")}} + Retr("a1.txt", "aaa")
-           + Enter("/B", File("b.txt", 1)) + Retr("b.txt", "b")
+    // comes from the cache. TYPE goes out where listings and files alternate.
+    Script(Enter("/A", File("a1.txt", 3) + Dir("S"), kSameType) + Enter("/A/S", File("s.txt", 2), kSameType)
+           + Retr("s.txt", "ss") + QList<TExchange>{{"CWD /A/", R("250 ok\r\n")}, {"PWD", R("257 \"/A\"\r\n")}}
+           + Retr("a1.txt", "aaa", kSameType) + Enter("/B", File("b.txt", 1)) + Retr("b.txt", "b")
            // Back to where the batch started, listed anew.
            + QList<TExchange>{{"CWD /", R("250 ok\r\n")}, {"PWD", R("257 \"/\"\r\n")}} + Listing(Dir("A") + Dir("B")));
     rig.Select(rig.remoteView, {"A", "B"});
@@ -161,7 +172,7 @@ TEST_F(TransferEngineScripted, TwoFoldersWithSubFoldersGoDepthFirstInPaneOrder)
 TEST_F(TransferEngineScripted, ServerNamesThatLeaveTheFolderAreSkippedWithALogLine)
 {
     ASSERT_TRUE(ConnectAndList(Dir("A")));
-    Script(Enter("/A", File("..\\..\\evil", 4) + File("ok", 2)) + Retr("ok", "ok")
+    Script(Enter("/A", File("..\\..\\evil", 4) + File("ok", 2), kSameType) + Retr("ok", "ok")
            + QList<TExchange>{{"CWD /", R("250 ok\r\n")}, {"PWD", R("257 \"/\"\r\n")}} + Listing(Dir("A")));
     rig.Select(rig.remoteView, {"A"});
     rig.engine->StartDownload(true);
@@ -182,8 +193,8 @@ TEST_F(TransferEngineScripted, UploadTreeCreatesFoldersEntersExistingOnesAndSkip
     ASSERT_TRUE(ConnectAndList(QByteArray()));
     rig.ShowLocal(home.path() + "/");
     // Local rows are sorted by name: folders "empty", "there", then the file.
-    Script(QList<TExchange>{{"MKD /up", R("257 created\r\n")}} + Enter("/up", QByteArray())
-           + QList<TExchange>{{"MKD /up/there", R("550 exists\r\n")}} + Enter("/up/there", QByteArray())
+    Script(QList<TExchange>{{"MKD /up", R("257 created\r\n")}} + Enter("/up", QByteArray(), kSameType)
+           + QList<TExchange>{{"MKD /up/there", R("550 exists\r\n")}} + Enter("/up/there", QByteArray(), kSameType)
            + Stor("y.bin") + QList<TExchange>{{"CWD /up/", R("250 ok\r\n")}, {"PWD", R("257 \"/up\"\r\n")}}
            + Listing(Dir("there")) + Stor("x.txt")
            + QList<TExchange>{{"CWD /", R("250 ok\r\n")}, {"PWD", R("257 \"/\"\r\n")}} + Listing(Dir("up")));
@@ -238,8 +249,8 @@ TEST_F(TransferEngineScripted, RenameResumeAndCancelInFileExists)
     rig.prompts.QueueFileExists({ferResume, baNone});
     rig.prompts.QueueFileExists({ferCancel, baSkipAll});
     TScriptStep resumed = Data("345");
-    Script(Retr("a", "new") + QList<TExchange>{{"TYPE I", R("200 ok\r\n")}, {"PASV", R("227 %PASV%\r\n")},
-                                                {"REST 2", R("350 ok\r\n")}, {"RETR b", resumed}});
+    Script(Retr("a", "new") + QList<TExchange>{{"PASV", R("227 %PASV%\r\n")}, {"REST 2", R("350 ok\r\n")},
+                                                {"RETR b", resumed}});
     rig.Select(rig.remoteView, {"a", "b", "c"});
     rig.engine->StartDownload(true);
     ASSERT_TRUE(rig.WaitReady()) << Why();
@@ -258,7 +269,7 @@ TEST_F(TransferEngineScripted, ARefusedDownloadKeepsTheEntryAndTheNextBatchStart
 {
     ASSERT_TRUE(ConnectAndList(File("gone", 3) + File("fine", 2)));
     Script({{"TYPE I", R("200 ok\r\n")}, {"PASV", R("227 %PASV%\r\n")}, {"RETR fine", Data("ok")}});
-    Script({{"TYPE I", R("200 ok\r\n")}, {"PASV", R("227 %PASV%\r\n")}, {"RETR gone", R("550 no such file\r\n")}});
+    Script({{"PASV", R("227 %PASV%\r\n")}, {"RETR gone", R("550 no such file\r\n")}});
     rig.Select(rig.remoteView, {"fine", "gone"});
     rig.engine->StartDownload(true);
     ASSERT_TRUE(rig.WaitReady()) << Why();
@@ -266,11 +277,13 @@ TEST_F(TransferEngineScripted, ARefusedDownloadKeepsTheEntryAndTheNextBatchStart
     ASSERT_EQ(rig.queue.Count(), 1);
     EXPECT_EQ(rig.queue.Head()->Source, QStringLiteral("/gone"));
     EXPECT_EQ(rig.filesDown, 0); // quick connection: no statistics; and nothing reported complete
+    EXPECT_EQ(rig.batchFiles, 1); // the batch's progress counts the file that arrived, not the refused one
+    EXPECT_EQ(rig.batchBytes, 2);
     EXPECT_EQ(rig.batchesEnded, 0);
     EXPECT_FALSE(rig.queue.BatchRunning());
 
-    // The same queue again: it starts with the entry that failed.
-    Script({{"TYPE I", R("200 ok\r\n")}, {"PASV", R("227 %PASV%\r\n")}, {"RETR gone", Data("abc")}});
+    // The same queue again: it starts with the entry that failed (the session is still in TYPE I).
+    Script({{"PASV", R("227 %PASV%\r\n")}, {"RETR gone", Data("abc")}});
     ASSERT_TRUE(rig.engine->TransferQueue());
     ASSERT_TRUE(rig.WaitReady()) << Why();
     EXPECT_EQ(server.transcript, expected);
@@ -296,6 +309,7 @@ TEST_F(TransferEngineScripted, ADiskFullDownloadStopsTheBatchWithTheEntryQueued)
     ASSERT_EQ(rig.queue.Count(), 2);
     EXPECT_EQ(rig.queue.Head()->Source, QStringLiteral("/big.bin"));
     EXPECT_EQ(rig.filesDown, 0);
+    EXPECT_EQ(rig.batchFiles, 0);
     EXPECT_EQ(rig.batchesEnded, 0);
     EXPECT_TRUE(rig.journal.contains(QStringLiteral("Transfer stopped: \"big.bin\" was not received completely")))
         << Why();
@@ -330,7 +344,7 @@ TEST_F(TransferEngineScripted, ReceiveRefreshReadsTheLocalPaneOnceForFilesArrivi
     }
     ASSERT_TRUE(ConnectAndList(listing));
     for (const QString& name : names)
-        Script(Retr(name, "x"));
+        Script(Retr(name, "x", name == names.first() ? kTypeSent : kSameType));
     rig.engine->RefreshDelayMs = 60000; // no timed re-read inside this batch
     rig.Select(rig.remoteView, names);
     const int readsBefore = rig.localReads;
@@ -368,7 +382,7 @@ TEST_F(TransferEngineScripted, APendingBatchStartsOnceAfterTheLogin)
 {
     rig.queue.Append(QueueEntry{qekRemoteFolder, QStringLiteral("/T"), QString(), Local("T/")});
     rig.pending = paRunQueue;
-    Script(Login() + Listing(Dir("T")) + Enter("/T", File("f", 2)) + Retr("f", "ff")
+    Script(Login() + Listing(Dir("T")) + Enter("/T", File("f", 2), kSameType) + Retr("f", "ff")
            + QList<TExchange>{{"CWD /", R("250 ok\r\n")}, {"PWD", R("257 \"/\"\r\n")}} + Listing(Dir("T")));
     ASSERT_TRUE(rig.Connect(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("u"), QStringLiteral("p")))
         << Why();
@@ -389,17 +403,17 @@ TEST_F(TransferEngineScripted, AnInterruptedBatchIsTakenUpAfterTheReconnect)
     TScriptStep cut = Data("hal");
     cut.reply.clear();
     cut.action = [this] { QTimer::singleShot(100, &server, [this] { server.CloseControl(); }); };
-    Script(Enter("/T", File("f1", 3) + File("f2", 6) + File("f3", 5)) + Retr("f1", "111"));
-    Script({{"TYPE I", R("200 ok\r\n")}, {"PASV", R("227 %PASV%\r\n")}, {"RETR f2", cut}});
+    Script(Enter("/T", File("f1", 3) + File("f2", 6) + File("f3", 5), kSameType) + Retr("f1", "111"));
+    Script({{"PASV", R("227 %PASV%\r\n")}, {"RETR f2", cut}});
     // The new login enters the directory the session was in, whose listing starts the batch
-    // again; it ends there.
+    // again (the new connection sets each type anew); it ends there.
     Script(QList<TExchange>{{"USER u", R("331 pw\r\n")}, {"PASS p", R("230 ok\r\n")},
                             {"FEAT", R("500 FEAT not understood\r\n")}, {"SYST", R("215 UNIX Type: L8\r\n")}, {"REST 100", R("502 no REST\r\n")},
                             {"CWD /T", R("250 ok\r\n")}, {"PWD", R("257 \"/T\"\r\n")}}
            + Listing(File("f1", 3) + File("f2", 6) + File("f3", 5)));
     Script({{"TYPE I", R("200 ok\r\n")}, {"PASV", R("227 %PASV%\r\n")}, {"REST 3", R("350 ok\r\n")},
             {"RETR f2", Data("f-2")}});
-    Script(Retr("f3", "33333"));
+    Script(Retr("f3", "33333", kSameType));
     rig.Select(rig.remoteView, {"T"});
     rig.engine->StartDownload(true);
     ASSERT_TRUE(WaitFor([&] { return server.connections == 2; })) << Why();

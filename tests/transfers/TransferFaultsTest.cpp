@@ -2,7 +2,7 @@
 // files, twenty times with a different cut point each time; the session logs in again and takes
 // the batch up where it stopped. Every file must end byte-identical to the server's, none
 // missing, none appended to twice.
-#include "CutRelay.h"
+#include "support/CutRelay.h"
 #include "TransferRig.h"
 #include "support/Peers.h"
 #include "support/QtPrinters.h"

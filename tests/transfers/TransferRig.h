@@ -59,6 +59,8 @@ public:
     int batchesEnded = 0;
     double bytesDown = 0, bytesUp = 0;
     int filesDown = 0, filesUp = 0;
+    qint64 batchBytes = 0;      // whole files of the batches, quick connection or not
+    int batchFiles = 0;
 
     // Connects and lists the initial directory; true once ready.
     bool Connect(const QString& host, quint16 port, const QString& user, const QString& password,
@@ -104,6 +106,7 @@ public:
     void ShowQueueCounts(const TQueueCounts& c) override { lastCounts = c; }
     void RestoreStatusPanels() override {}
     void PlayEventSound(int, const QString&) override {}
+    void BatchFileDone(qint64 bytes) override { batchBytes += bytes, ++batchFiles; }
     void AddDownloadStatistics(double bytes) override { bytesDown += bytes, ++filesDown; }
     void AddUploadStatistics(double bytes) override { bytesUp += bytes, ++filesUp; }
     bool ApplyTransferComplete() override;
