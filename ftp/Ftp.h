@@ -187,6 +187,7 @@ private:
         bool ReplyDone = false;         // its final reply has been read
         bool TransferSeen = false;      // a sign of life since the transfer timer last looked
         bool LocalWriteFailed = false;
+        bool DataCutShort = false;      // a TLS data connection ended without close_notify
         bool AbortingTransfer = false;  // an Abort whose completion waits for the abort's replies
         bool DownloadStreamSet = false;
         bool TruncatePending = false;   // an overwriting download empties the file once the server accepts
@@ -278,6 +279,9 @@ private:
     void TransferRefused();
     QString ListCommand() const;
     void CheckDataClose(TStarSocket* socket);
+    void CheckCutShort(TStarSocket* socket);
+    void ReportCutShort();
+    static QString CutShortText();
     void ListingLine(const QByteArray& line);
     void ListingBlock();
     void ListingDone();

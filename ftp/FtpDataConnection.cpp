@@ -266,6 +266,10 @@ void TFtp::FinalReplyMissing()
             EndTransfer(ftpErrProtocol, QStringLiteral("No reply to ABOR"));
         return;
     }
+    if (op_.DataCutShort) {
+        EndTransfer(ftpErrDataConnection, CutShortText());
+        return;
+    }
     EndTransfer(ftpErrProtocol, QStringLiteral("No final reply from the server"));
 }
 
@@ -344,10 +348,34 @@ void TFtp::CheckDataClose(TStarSocket* socket)
     ReportError(ftpErrDataConnection, WinsockErrorName(error));
 }
 
+// A TLS data connection that ends without close_notify may have been cut anywhere (a relay, a
+// broken server, an attacker who closed the TCP connection): only the server's final 2xx reply
+// says the data is whole. Until it comes the wait is bounded, so a server that then says nothing
+// cannot hold the session; without it the transfer fails (FinalReplyMissing, or the refusal).
+void TFtp::CheckCutShort(TStarSocket* socket)
+{
+    if (!socket->TlsUncleanClose() || op_.ReplyDone || Aborted)
+        return;
+    op_.DataCutShort = true;
+    ArmFinalReplyWait();
+}
+
+QString TFtp::CutShortText()
+{
+    return QStringLiteral("The data connection ended without TLS close_notify and the server did not confirm "
+                          "the transfer: it was cut short");
+}
+
+void TFtp::ReportCutShort()
+{
+    ReportError(ftpErrDataConnection, CutShortText());
+}
+
 void TFtp::ListingDone()
 {
     UpdateElapsed();
     CheckDataClose(ModeSocket());
+    CheckCutShort(ModeSocket());
     DataSocket->Close();
     ListenSocket->Close();
     PassiveSocket->Close();
@@ -435,6 +463,8 @@ void TFtp::OnListReply(const QByteArray& line)
         Success = false;
         return;
     }
+    if (op_.DataCutShort)
+        ReportCutShort();
     TransferRefused();
 }
 
@@ -511,6 +541,7 @@ void TFtp::FileDone()
     TStarSocket* socket = ModeSocket();
     UpdateElapsed();
     CheckDataClose(socket);
+    CheckCutShort(socket);
     // The close sequence drained the rest of the data into the file; count it from the file
     // (a device or pipe has no position: its running count stands).
     if (socket->ReceiveStream) {
@@ -648,6 +679,8 @@ void TFtp::OnRetrReply(const QByteArray& line)
         FinalReply426();
         return;
     }
+    if (op_.DataCutShort)
+        ReportCutShort();
     TransferRefused();
 }
 

@@ -180,6 +180,9 @@ bool TConnectionControl::PrepareFromSiteOrHost(QString& initialDir, int& mode)
         if (!CurrentSiteName.isEmpty()) {
             // The field holds the host of the current site: offer to keep a changed login.
             const std::optional<TSessionSite> stored = sites_.ReadSite(CurrentSiteName);
+            // Connecting again to the site's host: still the site's security, never plain by omission.
+            if (stored)
+                ApplySiteSecurity(*stored);
             const bool same = stored && fields.user == stored->user && fields.password == stored->pass;
             if (same || fields.user == QLatin1String("anonymous"))
                 return true;
@@ -240,6 +243,7 @@ bool TConnectionControl::PrepareFromSiteOrHost(QString& initialDir, int& mode)
             ftp_.ServerDetect = false;
     }
     ApplySiteNumbers(*site);
+    ApplySiteSecurity(*site);
     ftp_.UserAccount = site->account;
     panes_.ApplySiteFilters(site->localFilter.isEmpty() ? QStringLiteral("*.*") : site->localFilter,
                            site->remoteFilter.isEmpty() ? QStringLiteral("*.*") : site->remoteFilter);
@@ -285,6 +289,14 @@ void TConnectionControl::ApplySiteNumbers(const TSessionSite& site)
     };
     apply(site.retry, "Retry", MaxSiteRetry, settings_.Retry, [this](int v) { ftp_.Retry = v; });
     apply(site.timeout, "Timeout", MaxSiteTimeout, settings_.Delay, [this](int v) { ftp_.TimeOutConnect = v; });
+}
+
+void TConnectionControl::ApplySiteSecurity(const TSessionSite& site)
+{
+    ftp_.TlsMode = site.security;
+    ftp_.TlsSettings.TrustedFingerprints.clear();
+    if (const QByteArray trusted = FingerprintFromText(site.trustedCert); !trusted.isEmpty())
+        ftp_.TlsSettings.TrustedFingerprints = {trusted};
 }
 
 void TConnectionControl::PrepareFromAddress(QString& initialDir)

@@ -120,6 +120,7 @@ private:
     void CompleteConnection(const QString& initialDir, int mode);
     void ServerMessageEnd(int info, const QString& addinfo);
     void ApplySiteNumbers(const TSessionSite& site);
+    void ApplySiteSecurity(const TSessionSite& site);
     TStatusContext StatusContext() const;
 
     TFtp& ftp_;

@@ -19,6 +19,7 @@
 #include "client/common/StatusLog.h"
 #include "client/common/TransferControl.h"
 #include "client/session/QuickConnect.h"
+#include "ftp/FtpTypes.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,9 @@ struct TSessionSite {
     QString ip, port, user, pass, account;
     QString localDir, remoteDir, localFilter, remoteFilter;
     QString retry, timeout, options;
+    TTlsMode security = TTlsMode::tmPlain;
+    QString trustedCert;  // the fingerprint always trusted for the site ("AB:01:..."), or empty
+    QString encoding;     // of the server's names; empty: UTF-8 with the Latin-1 fallback
 };
 
 class TQuickConnectView {

@@ -22,7 +22,8 @@ std::optional<TSessionSite> TSessionSites::ReadSite(const QString& name)
         return std::nullopt;
     const TSiteRecord r = sites_.ReadSite(name);
     return TSessionSite{r.IP, r.Port, r.User, r.Pass, r.Account, r.LocalDir, r.RemoteDir,
-                        r.LocalFilter, r.RemoteFilter, r.Retry, r.Timeout, r.Options};
+                        r.LocalFilter, r.RemoteFilter, r.Retry, r.Timeout, r.Options,
+                        ParseSiteSecurity(r.Security), r.TrustedCert, r.Encoding};
 }
 
 void TSessionSites::SaveSiteLogin(const QString& name, const QString& user, const QString& pass)

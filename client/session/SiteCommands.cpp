@@ -243,6 +243,9 @@ void TSiteCommands::AddCurrentSite()
             values.append({QStringLiteral("User"), fields.user});
             values.append({QStringLiteral("Pass"), ScramblePassword(fields.password)});
         }
+        // The site keeps the security this session was made with (an ftpes:// address: required).
+        if (const QString security = SiteSecurityText(parts_.Ftp.TlsMode); !security.isEmpty())
+            values.append({QStringLiteral("Security"), security});
         ini.WriteValues(name, values);
     } catch (const TIniError& e) {
         parts_.Prompts.ShowError(e.Message());
@@ -308,6 +311,11 @@ void TSiteCommands::BrowseServer()
     session.ProxyHost = settings.ProxyHost;
     session.ProxyPort = settings.ProxyPort;
     session.Socks = settings.EnableProxy && settings.ProxyMode == 2;
+    // The browser logs in as securely as the session, and trusts the certificate it trusted.
+    session.TlsMode = ftp.TlsMode;
+    session.TlsSettings = ftp.TlsSettings;
+    if (ftp.Encrypted())
+        session.TlsSettings.TrustedFingerprints.append(ftp.TlsInfo().Peer.Sha256);
 
     // Its own window on the desktop, with its own entry in the task bar.
     auto* window = new TfrmBrowseServer(parts_.Prompts, nullptr);

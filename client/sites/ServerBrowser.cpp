@@ -60,6 +60,8 @@ void TServerBrowser::Open(const TBrowseSession& session)
     ftp_->ProxyHost = session.ProxyHost;
     ftp_->ProxyPort = session.ProxyPort;
     ftp_->FirewallType = session.Socks ? fwSocks : fwNone;
+    ftp_->TlsMode = session.TlsMode;
+    ftp_->TlsSettings = session.TlsSettings;
     if (session.Socks) {
         // The SOCKS request names the real server; the connection goes to the proxy.
         ftp_->SocksHost = session.Server.trimmed();

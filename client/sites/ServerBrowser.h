@@ -2,7 +2,9 @@
 // The server browser's logic, without a window: a second FTP session of its own on the current
 // session's server, the directory it shows, its rows and path box, viewing and editing files, and
 // what it hands to the main window's transfer queue. TfrmBrowseServer shows it.
+#include "ftp/FtpTypes.h"
 #include "ftp/ListParser.h"
+#include "net/TlsContext.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,6 +29,8 @@ struct TBrowseSession {
     QString ProxyHost;
     int ProxyPort = 0;
     bool Socks = false;        // the proxy is enabled and is a SOCKS firewall
+    TTlsMode TlsMode = TTlsMode::tmPlain;  // the main session's security, never less
+    TTlsSettings TlsSettings;  // with the certificate the main session trusted
 };
 
 // One row of the list: icon 0 "..", 1 folder, 2 link, 3 file (the panes' row kinds).

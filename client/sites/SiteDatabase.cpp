@@ -59,7 +59,8 @@ QString TakeField(QString& rest)
 bool IsSiteRecordKey(const QString& key)
 {
     static const char* const known[] = {"IP", "Port", "User", "Pass", "Account", "LocalDir", "RemoteDir",
-                                        "LocalFilter", "RemoteFilter", "Retry", "Timeout", "Options", "Resume"};
+                                        "LocalFilter", "RemoteFilter", "Retry", "Timeout", "Options", "Resume",
+                                        "Security", "TrustedCert", "Encoding"};
     for (const char* k : known) {
         if (SameName(key, QLatin1String(k)))
             return true;
@@ -234,6 +235,9 @@ TSiteRecord TSiteDatabase::ReadSite(const QString& siteName) const
     r.Timeout = s.Value(QStringLiteral("Timeout"));
     r.Options = s.Value(QStringLiteral("Options"));
     r.Resume = s.Value(QStringLiteral("Resume"));
+    r.Security = s.Value(QStringLiteral("Security"));
+    r.TrustedCert = s.Value(QStringLiteral("TrustedCert"));
+    r.Encoding = s.Value(QStringLiteral("Encoding"));
     for (const QString& line : s.List(QStringLiteral("n")))
         r.Notes.append(DecodeNoteLine(line));
     return r;
@@ -262,6 +266,9 @@ void TSiteDatabase::WriteSite(const QString& siteName, const TSiteRecord& site)
     putIfSet("Resume", site.Resume);
     putIfSet("Retry", site.Retry);
     putIfSet("Timeout", site.Timeout);
+    putIfSet("Security", site.Security);
+    putIfSet("TrustedCert", site.TrustedCert);
+    putIfSet("Encoding", site.Encoding);
     for (int i = 0; i < site.Notes.size(); ++i)
         v.append({u'n' + QString::number(i + 1), EncodeNoteLine(site.Notes[i])});
     // Keys this record does not know (added by hand or by a newer version) stay as they are.

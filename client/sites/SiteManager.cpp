@@ -75,6 +75,9 @@ TSiteRecord TSiteForm::ToRecord(const QString& resume) const
     r.Options = o.ToString();
     r.Resume = resume;
     r.Notes = Notes;
+    r.Security = SiteSecurityText(Security);
+    r.TrustedCert = TrustedCert;
+    r.Encoding = Encoding;
     return r;
 }
 
@@ -104,6 +107,9 @@ TSiteForm TSiteForm::FromRecord(const QString& siteName, const TSiteRecord& reco
     f.ShowHidden = o.ShowHidden;
     f.ServerType = o.ServerTypeIndex;
     f.Notes = record.Notes;
+    f.Security = ParseSiteSecurity(record.Security);
+    f.TrustedCert = record.TrustedCert;
+    f.Encoding = record.Encoding;
     return f;
 }
 
@@ -244,9 +250,25 @@ void TSiteManager::FormEdited(const TSiteForm& form)
     TSiteForm next = form;
     if (next.Username != Form.Username)
         next.Anonymous = next.Username.isEmpty();
+    if (next.Security != Form.Security) {
+        const QString plainPort = QStringLiteral("21"), implicitPort = QString::number(ImplicitTlsPort);
+        if (next.Security == TTlsMode::tmImplicit && next.Port.trimmed() == plainPort)
+            next.Port = implicitPort;
+        else if (Form.Security == TTlsMode::tmImplicit && next.Port.trimmed() == implicitPort)
+            next.Port = plainPort;
+    }
     Form = next;
     Modified = true;
     UpdateButtons();
+}
+
+void TSiteManager::ForgetCertificate()
+{
+    if (!Loaded || Form.TrustedCert.isEmpty())
+        return;
+    TSiteForm next = Form;
+    next.TrustedCert.clear();
+    FormEdited(next);
 }
 
 bool TSiteManager::CheckTyped(const QString& text, const TSiteNumberField& field)

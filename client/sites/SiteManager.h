@@ -43,6 +43,9 @@ struct TSiteForm {
     int LogSession = Grey;
     bool RenameExtensions = false;
     int ShowHidden = Grey;
+    TTlsMode Security = NewSiteSecurity;
+    QString Encoding;     // empty: UTF-8 with the Latin-1 fallback
+    QString TrustedCert;  // shown; "Forget" clears it
 
     bool operator==(const TSiteForm&) const = default;
 
@@ -119,8 +122,11 @@ public:
     // Opens on the group that holds `siteName` with that site loaded and selected (Edit Current Site).
     void OpenOnSite(const QString& siteName);
     void ChooseGroup(int index);                   // offers to save first
-    // Any change in a site page: the new form. Sets the modified flag (rule 3).
+    // Any change in a site page: the new form. Sets the modified flag (rule 3). Choosing
+    // implicit TLS while the port is 21 suggests 990 (and leaving it, 21 again).
     void FormEdited(const TSiteForm& form);
+    // The site's always-trusted certificate is forgotten (a modification, saved as usual).
+    void ForgetCertificate();
     // Rule 4: true when the text is fine, otherwise the error was shown.
     bool CheckTyped(const QString& text, const TSiteNumberField& field);
     void PressList();                              // 5, before the selection changes: offer to save

@@ -215,6 +215,9 @@ void TfrmSite::BuildControls()
         connect(r, &QRadioButton::toggled, this, &TfrmSite::ControlEdited);
     connect(SiteMemo, &QPlainTextEdit::textChanged, this, &TfrmSite::ControlEdited);
     connect(cboServerType, &QComboBox::currentIndexChanged, this, &TfrmSite::ControlEdited);
+    connect(cboSecurity, &QComboBox::currentIndexChanged, this, &TfrmSite::ControlEdited);
+    connect(cboEncoding, &QComboBox::currentIndexChanged, this, &TfrmSite::ControlEdited);
+    connect(btnForgetCert, &QPushButton::clicked, this, [this] { Run(&TSiteManager::ForgetCertificate); });
     const std::pair<QLineEdit*, const TSiteNumberField*> numbers[] = {
         {txtPort, &SitePortField}, {txtTimeout, &SiteTimeoutField}, {txtRetry, &SiteRetryField}};
     for (const auto& [field, range] : numbers) {
@@ -291,6 +294,24 @@ QWidget* TfrmSite::BuildAdvancedPage()
     for (const TServerTypeEntry& entry : ServerTypeList())
         cboServerType->addItem(QLatin1String(entry.Name));
     fields->addRow(QStringLiteral("Server Type"), cboServerType);
+    cboSecurity = new QComboBox(page);
+    cboSecurity->setObjectName(QStringLiteral("cboSecurity"));
+    for (const TSecurityEntry& entry : SecurityList())
+        cboSecurity->addItem(QLatin1String(entry.Name), int(entry.Mode));
+    fields->addRow(QStringLiteral("Security"), cboSecurity);
+    cboEncoding = new QComboBox(page);
+    cboEncoding->setObjectName(QStringLiteral("cboEncoding"));
+    for (const TEncodingEntry& entry : SiteEncodingList())
+        cboEncoding->addItem(entry.Name, entry.Value);
+    fields->addRow(QStringLiteral("Encoding"), cboEncoding);
+    auto* certRow = new QHBoxLayout;
+    lblTrustedCert = new QLabel(page);
+    lblTrustedCert->setObjectName(QStringLiteral("lblTrustedCert"));
+    lblTrustedCert->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    btnForgetCert = Button("btnForgetCert", QStringLiteral("&Forget"), page);
+    certRow->addWidget(lblTrustedCert, 1);
+    certRow->addWidget(btnForgetCert);
+    fields->addRow(QStringLiteral("Trusted certificate"), certRow);
     txtAccount = Field("txtAccount", page);
     fields->addRow(QStringLiteral("Account"), txtAccount);
     txtTimeout = Field("txtTimeout", page);
@@ -401,6 +422,19 @@ void TfrmSite::ShowModel()
     if (SiteMemo->toPlainText() != notes)
         SiteMemo->setPlainText(notes);
     cboServerType->setCurrentIndex(f.ServerType);
+    cboSecurity->setCurrentIndex(std::max(0, cboSecurity->findData(int(f.Security))));
+    // An encoding this list does not offer (written by hand or by another version) is shown as
+    // it is stored, so that a save keeps it.
+    int encoding = cboEncoding->findData(f.Encoding);
+    if (encoding < 0) {
+        cboEncoding->addItem(f.Encoding, f.Encoding);
+        encoding = cboEncoding->count() - 1;
+    }
+    cboEncoding->setCurrentIndex(encoding);
+    // The fingerprint: its start in the page, the whole of it in the tip.
+    lblTrustedCert->setText(f.TrustedCert.isEmpty() ? QStringLiteral("None") : f.TrustedCert.left(23) + QStringLiteral("..."));
+    lblTrustedCert->setToolTip(f.TrustedCert.isEmpty() ? QString() : QStringLiteral("SHA-256: ") + f.TrustedCert);
+    btnForgetCert->setEnabled(!f.TrustedCert.isEmpty());
     SetText(txtAccount, f.Account);
     SetText(txtTimeout, f.Timeout);
     SetText(txtRetry, f.Retry);
@@ -437,6 +471,8 @@ TSiteForm TfrmSite::FormFromControls() const
     const QString notes = SiteMemo->toPlainText();
     f.Notes = notes.isEmpty() ? QStringList() : notes.split(u'\n');
     f.ServerType = std::max(0, cboServerType->currentIndex());
+    f.Security = static_cast<TTlsMode>(cboSecurity->currentData().toInt());
+    f.Encoding = cboEncoding->currentData().toString();
     f.Account = txtAccount->text();
     f.Timeout = txtTimeout->text();
     f.Retry = txtRetry->text();

@@ -47,6 +47,9 @@ public:
               *chkShowhidden = nullptr;
     QPlainTextEdit* SiteMemo = nullptr;
     QComboBox* cboServerType = nullptr;
+    QComboBox *cboSecurity = nullptr, *cboEncoding = nullptr;
+    QLabel* lblTrustedCert = nullptr;
+    QPushButton* btnForgetCert = nullptr;
     QRadioButton* grpTransMode[4] = {};
     QLabel *lblConnects = nullptr, *lblLastConnected = nullptr, *lblFilesUp = nullptr, *lblFilesDown = nullptr,
            *lblBytesUp = nullptr, *lblBytesDown = nullptr;

@@ -1,5 +1,8 @@
 #include "client/sites/SiteRecord.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include <array>
 
 namespace {
@@ -27,6 +30,13 @@ constexpr std::array<TServerTypeEntry, 20> ServerTypes{{
     {"WarFTPD", ftpstWarFTPD},
 }};
 
+constexpr std::array<TSecurityEntry, 4> SecurityChoices{{
+    {"Plain FTP (not encrypted)", TTlsMode::tmPlain},
+    {"Explicit TLS if the server offers it", TTlsMode::tmExplicitIfOffered},
+    {"Explicit TLS required", TTlsMode::tmExplicitRequired},
+    {"Implicit TLS", TTlsMode::tmImplicit},
+}};
+
 int Digit(const QString& text, int position)  // 1-based; -1 when not a digit
 {
     const QChar c = text[position - 1];
@@ -42,6 +52,51 @@ int TriState(const QString& text, int position)
 }  // namespace
 
 std::span<const TServerTypeEntry> ServerTypeList() { return ServerTypes; }
+
+std::span<const TSecurityEntry> SecurityList() { return SecurityChoices; }
+
+TTlsMode ParseSiteSecurity(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return TTlsMode::tmPlain;
+    for (const TSecurityEntry& entry : SecurityChoices) {
+        if (t == QString::number(int(entry.Mode)))
+            return entry.Mode;
+    }
+    return TTlsMode::tmExplicitRequired;
+}
+
+QString SiteSecurityText(TTlsMode mode)
+{
+    return mode == TTlsMode::tmPlain ? QString() : QString::number(int(mode));
+}
+
+QList<TEncodingEntry> SiteEncodingList()
+{
+    // Code pages servers still send: western European first, then the others users meet.
+    static const char* const candidates[][2] = {
+        {"ISO-8859-1", "Latin-1 (ISO-8859-1)"},
+        {"ISO-8859-15", "Latin-9 (ISO-8859-15)"},
+        {"windows-1252", "Western (Windows-1252)"},
+        {"ISO-8859-2", "Central European (ISO-8859-2)"},
+        {"windows-1250", "Central European (Windows-1250)"},
+        {"windows-1251", "Cyrillic (Windows-1251)"},
+        {"KOI8-R", "Cyrillic (KOI8-R)"},
+        {"ISO-8859-7", "Greek (ISO-8859-7)"},
+        {"Shift_JIS", "Japanese (Shift_JIS)"},
+        {"EUC-JP", "Japanese (EUC-JP)"},
+        {"GBK", "Chinese Simplified (GBK)"},
+        {"Big5", "Chinese Traditional (Big5)"},
+        {"EUC-KR", "Korean (EUC-KR)"},
+    };
+    QList<TEncodingEntry> list{{QString(), QStringLiteral("UTF-8 (other names as Latin-1)")}};
+    for (const auto& [value, name] : candidates) {
+        if (QStringDecoder(value).isValid() && QStringEncoder(value).isValid())
+            list.append({QLatin1String(value), QLatin1String(name)});
+    }
+    return list;
+}
 
 SiteOptions SiteOptions::Parse(const QString& text)
 {

@@ -2,6 +2,7 @@
 // A stored site: the keys of its section in sites.ini, its option string and the server kinds.
 #include "ftp/FtpTypes.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,10 @@ struct TSiteRecord {
     QString Options;      // SiteOptions text, as stored
     QString Resume;       // carried through a save unchanged
     QStringList Notes;    // lines of the notes; empty lines are kept
+    // Added with FTP over TLS; readers from before ignore them.
+    QString Security;     // a TTlsMode number; empty: plain FTP (every site stored before TLS)
+    QString TrustedCert;  // SHA-256 fingerprint ("AB:01:...") the user chose to always trust
+    QString Encoding;     // the server's encoding of names; empty: UTF-8 with the Latin-1 fallback
 
     bool operator==(const TSiteRecord&) const = default;
 };
@@ -57,3 +62,27 @@ struct TServerTypeEntry {
 
 // The server kinds a site can be fixed to, in the order of their stored index.
 std::span<const TServerTypeEntry> ServerTypeList();
+
+// The security choices of a site, in the order of their stored numbers (TTlsMode).
+struct TSecurityEntry {
+    const char* Name;
+    TTlsMode Mode;
+};
+std::span<const TSecurityEntry> SecurityList();
+// The stored text: missing or empty is plain FTP (sites from before TLS keep their logins). A
+// value this version does not know (a newer one's, or a typing error) asks for TLS rather than
+// send the password in the clear: explicit TLS required.
+TTlsMode ParseSiteSecurity(const QString& text);
+// Empty for plain FTP (what older readers assume), else the mode's number.
+QString SiteSecurityText(TTlsMode mode);
+// The security a new site starts with; choosing implicit TLS suggests its port.
+inline constexpr TTlsMode NewSiteSecurity = TTlsMode::tmExplicitIfOffered;
+inline constexpr int ImplicitTlsPort = 990;
+
+// The encodings a site can choose for the names on its server: the value stored (empty: the
+// default) and the name shown. Only those this system can convert are listed.
+struct TEncodingEntry {
+    QString Value;
+    QString Name;
+};
+QList<TEncodingEntry> SiteEncodingList();

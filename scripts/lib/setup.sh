@@ -49,7 +49,7 @@ CORVANE_PACKAGES=(
 )
 
 # Fetched with `apt-get download` and unpacked (never installed) into this folder.
-CORVANE_PEER_PACKAGES=(proftpd-core pure-ftpd)
+CORVANE_PEER_PACKAGES=(proftpd-core pure-ftpd proftpd-mod-crypto)
 CORVANE_PEERS_PKGS="${CORVANE_PEERS_PKGS:-$CORVANE_ROOT/.cache/peers-pkgs}"
 
 # ccache (used by the build when installed) keys on paths relative to the source tree, so a

@@ -4,14 +4,19 @@
     peers.py down STATE_DIR   stop every peer that `up` recorded in STATE_DIR, by PID
 
 Peers: pyftpdlib, vsftpd, proftpd, pureftpd (FTP servers), dante (SOCKS 4 proxy),
-ftpproxy (proxy taking USER user@host:port).
+ftpproxy (proxy taking USER user@host:port), and FTP over TLS: pureftpd-tls and proftpd-tls
+(explicit, AUTH TLS required before the login) and proftpd-ftps (implicit: TLS from the first
+byte). The TLS peers share one certificate made with openssl on every `up`; it names only the
+address 127.0.0.1, so dialling them as "localhost" is dialling a name the certificate does not carry.
 
 Every server offers a writable user ftptest / ftptest and a read-only anonymous tree, both
 holding the same fixed test data (see make_test_data). The user's home is a fresh copy on every
 `up`, so uploads of one run never show in the next.
 
 <name>.info holds key=value lines: host, port, user, password, user_root, anon_root, pid, and
-host6=::1 for the servers that listen on ::1 as well (same port): pyftpdlib and proftpd.
+host6=::1 for the servers that listen on ::1 as well (same port): pyftpdlib and proftpd; and
+for the TLS peers tls (explicit or implicit) and ca_file (the certificate, to trust as its own
+authority).
 <name>.missing holds the Debian package to install; with CI=true a missing peer is an error.
 
 Each peer listens on a free port chosen at start; its passive ports come from a block below the
@@ -50,7 +55,8 @@ REAP_SECONDS = 5.0
 # state folder, between PASV_FIRST and the start of the ephemeral range.
 PASV_FIRST = 20000
 PASV_PER_PEER = 100
-PASV_PEERS = ["pyftpdlib", "vsftpd", "proftpd", "pureftpd", "ftpproxy"]
+PASV_PEERS = ["pyftpdlib", "vsftpd", "proftpd", "pureftpd", "ftpproxy",
+              "pureftpd-tls", "proftpd-tls", "proftpd-ftps"]
 PASV_REGISTRY = Path("/tmp/corvane-peer-ports")
 
 # The fixed test data. BIG_SIZE is deliberately no multiple of any buffer size; byte i of
@@ -354,6 +360,27 @@ class Context:
         d.mkdir(exist_ok=True)
         return d
 
+    def certificate(self):
+        """The TLS peers' certificate, made once per `up`: a P-256 key, valid for two days,
+        naming only the address 127.0.0.1. Returns the paths of the key, the certificate and
+        the two in one file."""
+        d = self.state / "tls"
+        files = dict(key=d / "server.key", pem=d / "server.pem", both=d / "server-with-key.pem")
+        if files["both"].exists():
+            return files
+        d.mkdir(exist_ok=True)
+        made = subprocess.run(
+            ["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+             "-nodes", "-keyout", files["key"], "-out", files["pem"], "-days", "2",
+             "-subj", "/O=Corvane test peers/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
+            capture_output=True, text=True)
+        if made.returncode != 0:
+            raise PeerError(f"openssl could not make the certificate: {made.stderr.strip()}")
+        files["both"].write_bytes(files["key"].read_bytes() + files["pem"].read_bytes())
+        for path in files.values():
+            os.chmod(path, 0o644 if path == files["pem"] else 0o600)
+        return files
+
     def passive(self, name):
         first = self.pasv_first + PASV_PEERS.index(name) * PASV_PER_PEER
         return first, first + PASV_PER_PEER - 1
@@ -466,11 +493,18 @@ def start_vsftpd(ctx):
     return dict(port=port, user=USER, password=PASSWORD, user_root=home, anon_root=anon, pid=proc.pid)
 
 
-def start_proftpd(ctx):
+def proftpd_binary():
     binary = PKGS / "proftpd-core" / "usr" / "sbin" / "proftpd"
     if not binary.exists():
         raise Missing("proftpd-core (scripts/run or scripts/test fetches it)")
-    d = ctx.folder("proftpd")
+    return binary
+
+
+def start_proftpd(ctx, name="proftpd", tls_lines=""):
+    """proftpd with the writable user and a read-only anonymous tree; tls_lines switch its TLS
+    module on (the TLS peers)."""
+    binary = proftpd_binary()
+    d = ctx.folder(name)
     home, anon = d / "home", d / "anon"
     uid, gid = nobody_ids()
     copy_tree(ctx.data, home, uid, gid)
@@ -482,7 +516,7 @@ def start_proftpd(ctx):
     (d / "group").write_text(f"ftptest:x:{gid}:\n")
     os.chmod(d / "passwd", 0o600)
     os.chmod(d / "group", 0o600)
-    low, high = ctx.passive("proftpd")
+    low, high = ctx.passive(name)
     conf = d / "proftpd.conf"
     user_lines = ""
     if is_root():
@@ -515,7 +549,8 @@ SystemLog {d / 'system.log'}
 TransferLog {d / 'transfer.log'}
 DefaultRoot ~
 AllowOverwrite on
-<Anonymous {anon}>
+AllowStoreRestart on
+{tls_lines}<Anonymous {anon}>
   User ftp
   Group ftptest
   UserAlias anonymous ftp
@@ -527,9 +562,43 @@ AllowOverwrite on
 """)
         return [binary, "-n", "-q", "-c", conf]
 
-    proc, port = serve(ctx, "proftpd", argv)
-    return dict(port=port, user=USER, password=PASSWORD, user_root=home, anon_root=anon, pid=proc.pid,
-                host6="::1")
+    proc, port = serve(ctx, name, argv, greeting=not tls_lines or "UseImplicitSSL" not in tls_lines)
+    values = dict(port=port, user=USER, password=PASSWORD, user_root=home, anon_root=anon, pid=proc.pid)
+    if not tls_lines:
+        values["host6"] = "::1"  # the plain server is the one the IPv6 tests dial
+    return values
+
+
+def proftpd_tls_lines(ctx, name, implicit):
+    """mod_tls (Debian's proftpd-mod-crypto, unpacked beside proftpd-core): TLS required for the
+    login and for data connections, which must resume the control connection's session (its
+    default); implicit TLS on the whole port for proftpd-ftps."""
+    modules = PKGS / "proftpd-mod-crypto" / "usr" / "lib" / "proftpd"
+    if not (modules / "mod_tls.so").exists():
+        raise Missing("proftpd-mod-crypto (scripts/run or scripts/test fetches it)")
+    cert = ctx.certificate()
+    d = ctx.folder(name)
+    return (f"ModulePath {modules}\n"
+            "LoadModule mod_tls.c\n"
+            "<IfModule mod_tls.c>\n"
+            "  TLSEngine on\n"
+            "  TLSRequired on\n"
+            f"  TLSLog {d / 'tls.log'}\n"
+            f"  TLSECCertificateFile {cert['pem']}\n"
+            f"  TLSECCertificateKeyFile {cert['key']}\n"
+            "  TLSVerifyClient off\n"
+            + ("  TLSOptions UseImplicitSSL\n" if implicit else "")
+            + "</IfModule>\n")
+
+
+def start_proftpd_tls(ctx, name="proftpd-tls", implicit=False):
+    proftpd_binary()
+    values = start_proftpd(ctx, name, proftpd_tls_lines(ctx, name, implicit))
+    return dict(values, tls="implicit" if implicit else "explicit", ca_file=ctx.certificate()["pem"])
+
+
+def start_proftpd_ftps(ctx):
+    return start_proftpd_tls(ctx, "proftpd-ftps", implicit=True)
 
 
 def prepare_pureftpd_anonymous(data: Path):
@@ -566,12 +635,12 @@ def prepare_pureftpd_anonymous(data: Path):
     return anon
 
 
-def start_pureftpd(ctx):
+def start_pureftpd(ctx, name="pureftpd", tls_flags=()):
     base = PKGS / "pure-ftpd"
     binary, pure_pw = base / "usr" / "sbin" / "pure-ftpd", base / "usr" / "bin" / "pure-pw"
     if not binary.exists() or not pure_pw.exists():
         raise Missing("pure-ftpd (scripts/run or scripts/test fetches it)")
-    d = ctx.folder("pureftpd")
+    d = ctx.folder(name)
     home = d / "home"
     uid, gid = nobody_ids()
     copy_tree(ctx.data, home, uid, gid)
@@ -585,13 +654,21 @@ def start_pureftpd(ctx):
     made = subprocess.run([pure_pw, "mkdb", pdb, "-f", d / "users.passwd"], capture_output=True, text=True)
     if made.returncode != 0:
         raise PeerError(f"pure-pw mkdb failed: {made.stderr.strip()}")
-    low, high = ctx.passive("pureftpd")
-    proc, port = serve(ctx, "pureftpd", lambda port: [
+    low, high = ctx.passive(name)
+    proc, port = serve(ctx, name, lambda port: [
         binary, "-S", f"127.0.0.1,{port}", "-p", f"{low}:{high}", "-l", f"puredb:{pdb}",
         "-i", "-H", "-4", "-A", "-u", "1", "-c", "100", "-C", "100",
-        "-g", d / "pure-ftpd.pid"])
+        "-g", d / "pure-ftpd.pid", *tls_flags])
     return dict(port=port, user=USER, password=PASSWORD, user_root=home,
                 anon_root=anon or "", pid=proc.pid)
+
+
+def start_pureftpd_tls(ctx):
+    """pure-ftpd refusing cleartext sessions and unencrypted data connections (-Y 3); it has no
+    implicit TLS. Its certificate file holds the key too."""
+    cert = ctx.certificate()
+    values = start_pureftpd(ctx, "pureftpd-tls", ["-Y", "3", "-2", cert["both"]])
+    return dict(values, tls="explicit", ca_file=cert["pem"])
 
 
 def start_dante(ctx):
@@ -678,6 +755,9 @@ PEERS = [
     ("pureftpd", start_pureftpd),
     ("dante", start_dante),
     ("ftpproxy", start_ftpproxy),
+    ("pureftpd-tls", start_pureftpd_tls),
+    ("proftpd-tls", start_proftpd_tls),
+    ("proftpd-ftps", start_proftpd_ftps),
 ]
 
 
@@ -713,6 +793,8 @@ def up(state: Path):
     data = state / "data"
     if data.exists():
         shutil.rmtree(data)
+    if (state / "tls").exists():
+        shutil.rmtree(state / "tls")
     make_test_data(data)
     ctx = Context(state, data, reserve_passive_block(state))
     in_ci = os.environ.get("CI", "").lower() == "true"

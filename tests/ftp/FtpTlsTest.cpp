@@ -1,67 +1,18 @@
 // TFtp over TLS against a real vsftpd that the test starts (explicit and implicit TLS, protected
 // data connections that must resume the control connection's session), and the certificate
 // decision: verified, refused for a wrong host name, trusted by fingerprint or by the user.
-#include "FtpTestSupport.h"
+#include "FtpTlsSession.h"
 #include "support/QtPrinters.h"
 #include "support/TlsVsftpd.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
-#include <QTemporaryDir>
-
-namespace {
-
-constexpr int kOperationMs = 30000;
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-struct TTlsSession {
-    QObject ftpOwner; // a TFtp lives under an owner
-    TFtp& ftp = *new TFtp(&ftpOwner);
-    TEventLog log;
-    QTemporaryDir local;
-
-    TTlsSession(const TlsVsftpd& server, TTlsMode mode)
-    {
-        log.Attach(ftp);
-        ftp.SetFtpServer(QStringLiteral("127.0.0.1"));
-        ftp.FtpPort = server.Port;
-        ftp.UserName = QStringLiteral("anonymous");
-        ftp.UserPassword = QStringLiteral("guest@example.org");
-        ftp.TimeOutConnect = 20;
-        ftp.TlsMode = mode;
-        ftp.TlsSettings.CaFile = server.CaFile;
-    }
-    bool Run(const std::function<void()>& op)
-    {
-        log.ended = false;
-        op();
-        return WaitUntil([this] { return log.ended; }, kOperationMs);
-    }
-    // The commands sent, as the session log shows them (secrets masked).
-    QStringList Commands() const
-    {
-        QStringList out;
-        for (const QString& line : log.Only({"ftpInfoCommand "}))
-            out << line.mid(int(qstrlen("ftpInfoCommand ")));
-        return out;
-    }
-    QString Why() const { return log.lines.join(QStringLiteral(" | ")); }
-};
-
-} // namespace
 
 TEST(FtpTls, ExplicitTlsLoginListDownloadUploadAndResumeInBothModes)
 {
     TlsVsftpd server;
     ASSERT_NE(server.Port, 0);
     for (const bool passive : {true, false}) {
-        TTlsSession s(server, TTlsMode::tmExplicitRequired);
+        TTlsSession s(QStringLiteral("127.0.0.1"), server.Port, server.CaFile, TTlsMode::tmExplicitRequired);
         s.ftp.UsePasv = passive;
         ASSERT_TRUE(s.Run([&] { s.ftp.Connect(); })) << s.Why().toStdString();
         ASSERT_TRUE(s.log.Has("LoggedIn")) << s.Why().toStdString();
@@ -119,7 +70,7 @@ TEST(FtpTls, ImplicitTlsLogsInAndLists)
 {
     TlsVsftpd server(QStringLiteral("DNS:localhost,IP:127.0.0.1"), true);
     ASSERT_NE(server.Port, 0);
-    TTlsSession s(server, TTlsMode::tmImplicit);
+    TTlsSession s(QStringLiteral("127.0.0.1"), server.Port, server.CaFile, TTlsMode::tmImplicit);
     s.ftp.UsePasv = true;
     ASSERT_TRUE(s.Run([&] { s.ftp.Connect(); })) << s.Why().toStdString();
     ASSERT_TRUE(s.log.Has("LoggedIn")) << s.Why().toStdString();
@@ -137,11 +88,11 @@ TEST(FtpTls, WrongHostNameIsRefusedUnlessItsFingerprintIsTrusted)
     ASSERT_NE(server.Port, 0);
     QByteArray fingerprint;
     {
-        TTlsSession s(server, TTlsMode::tmExplicitRequired);
+        TTlsSession s(QStringLiteral("127.0.0.1"), server.Port, server.CaFile, TTlsMode::tmExplicitRequired);
         QObject::connect(&s.ftp, &TFtp::OnTlsCertificate, &s.log.context,
                          [&](TFtp*, const TTlsInfo& info, bool*) { fingerprint = info.Peer.Sha256; });
         s.ftp.Connect();
-        ASSERT_TRUE(WaitUntil([&] { return s.log.Has("FtpQuit"); }, kOperationMs)) << s.Why().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return s.log.Has("FtpQuit"); }, kTlsOperationMs)) << s.Why().toStdString();
         EXPECT_TRUE(s.log.HasPrefix("ftpErrCertificate The server's certificate is not trusted: it does not name 127.0.0.1"))
             << s.Why().toStdString();
         EXPECT_EQ(s.Commands(), QStringList{"AUTH TLS"}) << "nothing after AUTH TLS";
@@ -149,7 +100,7 @@ TEST(FtpTls, WrongHostNameIsRefusedUnlessItsFingerprintIsTrusted)
         EXPECT_EQ(fingerprint.size(), 32);
     }
     {
-        TTlsSession s(server, TTlsMode::tmExplicitRequired);
+        TTlsSession s(QStringLiteral("127.0.0.1"), server.Port, server.CaFile, TTlsMode::tmExplicitRequired);
         s.ftp.TlsSettings.TrustedFingerprints = {fingerprint};
         ASSERT_TRUE(s.Run([&] { s.ftp.Connect(); })) << s.Why().toStdString();
         EXPECT_TRUE(s.log.Has("LoggedIn")) << s.Why().toStdString();
@@ -157,7 +108,7 @@ TEST(FtpTls, WrongHostNameIsRefusedUnlessItsFingerprintIsTrusted)
         EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
     }
     {
-        TTlsSession s(server, TTlsMode::tmExplicitRequired);
+        TTlsSession s(QStringLiteral("127.0.0.1"), server.Port, server.CaFile, TTlsMode::tmExplicitRequired);
         int asked = 0;
         QObject::connect(&s.ftp, &TFtp::OnTlsCertificate, &s.log.context, [&](TFtp*, const TTlsInfo& info, bool* trust) {
             ++asked;
@@ -168,5 +119,60 @@ TEST(FtpTls, WrongHostNameIsRefusedUnlessItsFingerprintIsTrusted)
         ASSERT_TRUE(s.Run([&] { s.ftp.List(); })) << s.Why().toStdString();
         EXPECT_TRUE(s.ftp.Success) << s.Why().toStdString();
         EXPECT_EQ(asked, 1) << "asked once, for the control connection";
+    }
+}
+
+// A download whose TLS data connection ends without close_notify was cut short (by a relay, a
+// broken server, an attacker), unless the server's 226 vouches for it: without one the download
+// fails in bounded time, the partial file is never reported complete, and the session goes on.
+TEST(FtpTls, DownloadCutShortWithoutCloseNotifyFailsUnlessTheServerSays226)
+{
+    QTemporaryDir certs;
+    ASSERT_TRUE(RunTool("openssl",
+                        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                         "-keyout", "server.key", "-out", "server.pem", "-days", "2", "-subj", "/CN=127.0.0.1",
+                         "-addext", "subjectAltName=IP:127.0.0.1"},
+                        certs.path()));
+    const struct {
+        const char* final;  // the server's reply to RETR after the cut
+        bool complete;
+    } cases[] = {
+        {"none", false},
+        {"426 Connection closed; transfer aborted", false},
+        {"226 Transfer complete", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.final);
+        QProcess server;
+        server.setProcessChannelMode(QProcess::SeparateChannels);
+        server.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(CORVANE_TLS_CUT_SERVER), certs.filePath("server.pem"), certs.filePath("server.key"),
+                      QString::fromLatin1(c.final)});
+        ASSERT_TRUE(server.waitForReadyRead(10000)) << server.readAllStandardError().toStdString();
+        const QByteArray first = server.readLine().trimmed();
+        ASSERT_TRUE(first.startsWith("PORT ")) << first.toStdString();
+
+        TTlsSession s(QStringLiteral("127.0.0.1"), quint16(first.mid(5).toUInt()), certs.filePath("server.pem"),
+                      TTlsMode::tmExplicitRequired);
+        s.ftp.UsePasv = true;
+        s.ftp.FinalReplyWaitMs = 2000;
+        ASSERT_TRUE(s.Run([&] { s.ftp.Connect(); })) << s.Why().toStdString();
+        ASSERT_TRUE(s.log.Has("LoggedIn")) << s.Why().toStdString();
+        s.ftp.RemoteFile = QStringLiteral("file");
+        s.ftp.LocalFile = s.local.filePath(QStringLiteral("file"));
+        ASSERT_TRUE(s.Run([&] { s.ftp.Download(false); })) << s.Why().toStdString();
+        EXPECT_TRUE(s.log.Has("FileReceived")) << s.Why().toStdString();
+        EXPECT_EQ(s.ftp.Success, c.complete) << s.Why().toStdString();
+        EXPECT_EQ(FileBytes(s.ftp.LocalFile).size(), 32 * 1024);
+        if (!c.complete) {
+            EXPECT_TRUE(s.log.HasPrefix("ftpErrDataConnection The data connection ended without TLS close_notify"))
+                << s.Why().toStdString();
+        }
+        // The session is still there for the next command.
+        EXPECT_TRUE(s.ftp.SessionConnected) << s.Why().toStdString();
+        ASSERT_TRUE(s.Run([&] { s.ftp.Quote(QStringLiteral("PWD")); })) << s.Why().toStdString();
+        EXPECT_TRUE(s.log.Has("RawCommand")) << s.Why().toStdString();
+        s.ftp.Close();
+        server.waitForFinished(5000);
     }
 }

@@ -173,6 +173,49 @@ TEST_F(StoredSite, SiteNameConnectsWithTheSitesData)
     EXPECT_TRUE(W().Bar().LoginHistory().isEmpty()); // sites are not quick connections
 }
 
+// The site's security reaches the engine, and so does the certificate always trusted for it; a
+// site stored before TLS keeps its plain login. Connecting again while the field holds the
+// current site's host is still that site's security (it used to fall back to plain).
+TEST_F(StoredSite, SecurityAndTrustedCertificateOfTheSiteReachTheEngine)
+{
+    const QString fingerprint = QStringLiteral("AB:").repeated(31) + QStringLiteral("CD");
+    f.WriteFile("sites.ini", ("[old]\r\nIP=127.0.0.1\r\nPort=2998\r\n"
+                              "[offered]\r\nIP=127.0.0.1\r\nPort=2998\r\nSecurity=1\r\n"
+                              "[required]\r\nIP=127.0.0.1\r\nPort=2998\r\nSecurity=2\r\n"
+                              "[implicit]\r\nIP=127.0.0.1\r\nPort=2998\r\nSecurity=3\r\nTrustedCert="
+                              + fingerprint + "\r\n")
+                                 .toUtf8());
+    Open();
+    const struct {
+        const char* site;
+        TTlsMode mode;
+        bool trusted;
+    } cases[] = {
+        {"old", TTlsMode::tmPlain, false},
+        {"offered", TTlsMode::tmExplicitIfOffered, false},
+        {"required", TTlsMode::tmExplicitRequired, false},
+        {"implicit", TTlsMode::tmImplicit, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool again : {false, true}) {
+            if (!again) {
+                W().Connection().CurrentSiteName.clear();
+                Type(QString::fromLatin1(c.site));
+            } else {
+                // The bar now shows the site's host; Connect again without leaving the site.
+                W().Connection().ResetToDisconnected();
+            }
+            Connect();
+            EXPECT_EQ(W().Connection().CurrentSiteName, QString::fromLatin1(c.site));
+            EXPECT_EQ(Ftp().TlsMode, c.mode) << c.site << " again " << again;
+            const QList<QByteArray> expected = c.trusted ? QList<QByteArray>{FingerprintFromText(fingerprint)}
+                                                         : QList<QByteArray>{};
+            EXPECT_EQ(Ftp().TlsSettings.TrustedFingerprints, expected) << c.site << " again " << again;
+        }
+        W().Connection().ResetToDisconnected();
+    }
+}
+
 TEST_F(StoredSite, ChangedPasswordOffersToSaveIt)
 {
     OpenWithSite();

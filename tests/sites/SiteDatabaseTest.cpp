@@ -43,6 +43,9 @@ TEST_F(SiteDatabaseTest, WriteSiteRoundTripsAndDropsClearedFields)
     r.Options = "2121211503";
     r.Resume = "1";
     r.Notes = {"first", "", "  indented", "\"quoted\"", "last "};
+    r.Security = "2";
+    r.TrustedCert = "AB:CD";
+    r.Encoding = "windows-1252";
     db.WriteSite("Work", r);
     EXPECT_EQ(db.ReadSite("work"), r);
     EXPECT_FALSE(FileBytes(SitesPath()).contains("p@ss"));
@@ -57,6 +60,43 @@ TEST_F(SiteDatabaseTest, WriteSiteRoundTripsAndDropsClearedFields)
         keys.append(k);
     EXPECT_EQ(keys, (QStringList{"IP", "Options"}));
     EXPECT_EQ(db.ReadSite("Work"), cleared);
+}
+
+// The security keys: a site from before TLS has none and stays plain; a value this version does
+// not know never means plain; a save by a version that does not know the keys keeps them (they
+// are not its keys), and a save by this one drops a cleared one.
+TEST_F(SiteDatabaseTest, SecurityKeysReadOlderSitesAsPlainAndUnknownValuesAsRequired)
+{
+    const struct {
+        const char* stored;
+        TTlsMode mode;
+    } cases[] = {
+        {nullptr, TTlsMode::tmPlain},  {"", TTlsMode::tmPlain},  {"0", TTlsMode::tmPlain},
+        {"1", TTlsMode::tmExplicitIfOffered}, {" 2 ", TTlsMode::tmExplicitRequired}, {"3", TTlsMode::tmImplicit},
+        {"4", TTlsMode::tmExplicitRequired}, {"plain", TTlsMode::tmExplicitRequired}, {"-1", TTlsMode::tmExplicitRequired},
+    };
+    for (const auto& c : cases) {
+        QByteArray file = "[Box]\r\nIP=box.example\r\n";
+        if (c.stored)
+            file += QByteArray("Security=") + c.stored + "\r\n";
+        PutFile(SitesPath(), file);
+        TSiteDatabase db(SitesPath(), FPrompts);
+        EXPECT_EQ(ParseSiteSecurity(db.ReadSite("Box").Security), c.mode) << (c.stored ? c.stored : "(missing)");
+    }
+    EXPECT_EQ(SiteSecurityText(TTlsMode::tmPlain), QString());
+    for (const TSecurityEntry& entry : SecurityList())
+        EXPECT_EQ(ParseSiteSecurity(SiteSecurityText(entry.Mode)), entry.Mode) << entry.Name;
+
+    PutFile(SitesPath(), "[Box]\r\nIP=box.example\r\nSecurity=3\r\nTrustedCert=AB:CD\r\nEncoding=KOI8-R\r\nLater=kept\r\n");
+    TSiteDatabase db(SitesPath(), FPrompts);
+    TSiteRecord r = db.ReadSite("Box");
+    r.TrustedCert.clear();
+    db.WriteSite("Box", r);
+    const TIniSection s = db.Ini().ReadSection("Box");
+    EXPECT_EQ(s.Value("Security"), "3");
+    EXPECT_EQ(s.Value("Encoding"), "KOI8-R");
+    EXPECT_EQ(s.Value("TrustedCert", "gone"), "gone");
+    EXPECT_EQ(s.Value("Later"), "kept");
 }
 
 TEST_F(SiteDatabaseTest, AccountIsStoredScrambledLikeThePasswordAndOlderClearAccountsStillRead)

@@ -253,6 +253,8 @@ TEST_F(SiteManagerTest, EveryFieldRoundTripsAndAnUncheckedSavePasswordKeepsThePa
     f.LogSession = TSiteForm::Checked;
     f.RenameExtensions = true;
     f.ShowHidden = TSiteForm::Unchecked;
+    f.Security = TTlsMode::tmExplicitRequired;
+    f.Encoding = "windows-1252";
     m.FormEdited(f);
     EXPECT_FALSE(m.Form.Anonymous);
     EXPECT_TRUE(m.SaveEnabled);
@@ -275,6 +277,60 @@ TEST_F(SiteManagerTest, EveryFieldRoundTripsAndAnUncheckedSavePasswordKeepsThePa
     EXPECT_FALSE(m.Form.SavePassword);
     EXPECT_TRUE(m.Form.Password.isEmpty());
     EXPECT_EQ(db_->ReadSite("Alpha").User, "alice");
+}
+
+// New sites ask for TLS where the server offers it; sites stored before TLS load as plain FTP and
+// stay so through a save. Implicit TLS suggests its port only over the plain default, and the
+// always-trusted certificate can be forgotten.
+TEST_F(SiteManagerTest, SecurityOfNewAndOlderSitesImplicitPortAndForgettingTheCertificate)
+{
+    TSiteManager& m = Manager();
+    prompts_.QueueInput("fresh");
+    m.AddSite();
+    EXPECT_EQ(m.Form.Security, TTlsMode::tmExplicitIfOffered);
+    EXPECT_EQ(db_->Ini().ReadString("fresh", "Security"), "1");
+
+    m.ChooseGroup(1);
+    m.SelectionChanged({"gamma"});
+    m.Edit();
+    EXPECT_EQ(m.Form.Security, TTlsMode::tmPlain);
+    TSiteForm f = m.Form;
+    f.Notes = {"edited"};
+    m.FormEdited(f);
+    ASSERT_TRUE(m.Save());
+    EXPECT_EQ(db_->Ini().ReadSection("gamma").Value("Security", "none"), "none");
+
+    const struct {
+        const char* portBefore;
+        TTlsMode from, to;
+        const char* portAfter;
+    } ports[] = {
+        {"21", TTlsMode::tmPlain, TTlsMode::tmImplicit, "990"},
+        {"2121", TTlsMode::tmPlain, TTlsMode::tmImplicit, "2121"},
+        {"990", TTlsMode::tmImplicit, TTlsMode::tmExplicitRequired, "21"},
+        {"9990", TTlsMode::tmImplicit, TTlsMode::tmPlain, "9990"},
+        {"21", TTlsMode::tmPlain, TTlsMode::tmExplicitRequired, "21"},
+    };
+    for (const auto& c : ports) {
+        f = m.Form;
+        f.Port = c.portBefore;
+        f.Security = c.from;
+        m.FormEdited(f);
+        f = m.Form;
+        f.Security = c.to;
+        m.FormEdited(f);
+        EXPECT_EQ(m.Form.Port, c.portAfter) << c.portBefore << " " << int(c.from) << " -> " << int(c.to);
+    }
+
+    db_->Ini().WriteString("gamma", "TrustedCert", "AB:CD");
+    m.Revert();
+    EXPECT_EQ(m.Form.TrustedCert, "AB:CD");
+    EXPECT_FALSE(m.Modified);
+    m.ForgetCertificate();
+    EXPECT_TRUE(m.Form.TrustedCert.isEmpty());
+    EXPECT_TRUE(m.SaveEnabled);
+    ASSERT_TRUE(m.Save());
+    EXPECT_EQ(db_->Ini().ReadSection("gamma").Value("TrustedCert", "gone"), "gone");
 }
 
 TEST_F(SiteManagerTest, LeavingAModifiedSiteSavesOrAsksAndRevertDropsChanges)

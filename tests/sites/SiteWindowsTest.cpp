@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -84,6 +85,16 @@ TEST(SiteManagerWindow, AddTypeSaveRenameAndExitFromTheSitesMenu)
         EXPECT_FALSE(d.chkAnonymous->isChecked());
         Retype(d.txtPassword, "pw");
         d.chkSavePass->setChecked(false);
+        // A new site asks for TLS where offered; implicit TLS suggests its port while it is 21.
+        EXPECT_EQ(d.cboSecurity->currentText(), "Explicit TLS if the server offers it");
+        EXPECT_EQ(d.lblTrustedCert->text(), "None");
+        EXPECT_FALSE(d.btnForgetCert->isEnabled());
+        d.cboSecurity->setCurrentIndex(d.cboSecurity->findText("Implicit TLS"));
+        EXPECT_EQ(d.txtPort->text(), "990");
+        d.cboSecurity->setCurrentIndex(d.cboSecurity->findText("Explicit TLS required"));
+        EXPECT_EQ(d.txtPort->text(), "21");
+        EXPECT_GE(d.cboEncoding->findData("windows-1252"), 0);
+        d.cboEncoding->setCurrentIndex(d.cboEncoding->findData("windows-1252"));
         Retype(d.txtPort, "70000");
         EXPECT_EQ(prompts.Texts().last(), "Value must be in the range 1-65535");
         EXPECT_TRUE(d.btnSave->isEnabled());
@@ -112,6 +123,8 @@ TEST(SiteManagerWindow, AddTypeSaveRenameAndExitFromTheSitesMenu)
     EXPECT_EQ(ini.ReadString("Gamma Box", "Port"), "2121");
     EXPECT_EQ(ini.ReadString("Gamma Box", "User"), "carol");
     EXPECT_TRUE(ini.ReadString("Gamma Box", "Pass").isEmpty());  // "Save Password" unchecked
+    EXPECT_EQ(ini.ReadString("Gamma Box", "Security"), "2");
+    EXPECT_EQ(ini.ReadString("Gamma Box", "Encoding"), "windows-1252");
     EXPECT_FALSE(ini.SectionExists("New Box"));
     // The sites menu was rebuilt.
     const QMenu* popup = w.SiteCommands().SitesPopup();

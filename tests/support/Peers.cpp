@@ -53,6 +53,10 @@ std::optional<Peer> FindPeer(const QString& name, QString* why)
             peer.host = value;
         else if (key == "host6")
             peer.host6 = value;
+        else if (key == "tls")
+            peer.tls = value;
+        else if (key == "ca_file")
+            peer.caFile = value;
     }
     if (peer.port == 0) {
         *why = QStringLiteral("peer %1: %2 names no port").arg(name, info.fileName());

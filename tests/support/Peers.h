@@ -3,13 +3,15 @@
 //
 // scripts/peers/up writes, for every peer it started, <state>/<name>.info with key=value lines:
 //   port=, user=, password=, user_root= (local folder of the writable user's home),
-//   anon_root= (local folder of the read-only anonymous tree), pid=, and host6= (::1) for the
-//   servers that listen on IPv6 loopback as well, on the same port
+//   anon_root= (local folder of the read-only anonymous tree), pid=, host6= (::1) for the
+//   servers that listen on IPv6 loopback as well, on the same port, and for the TLS peers
+//   tls= (explicit or implicit) and ca_file= (their certificate, to trust as its own authority)
 // and for a peer whose package is missing on this machine <state>/<name>.missing holding the
 // package name. <state> is $CORVANE_PEERS, else the build's peers folder.
 //
 // Names: pyftpdlib, vsftpd, proftpd, pureftpd (FTP servers), dante (SOCKS 4 proxy),
-// ftpproxy (USER user@host proxy).
+// ftpproxy (USER user@host proxy); FTP over TLS: pureftpd-tls, proftpd-tls (explicit),
+// proftpd-ftps (implicit), whose certificate names only the address 127.0.0.1.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -27,6 +29,8 @@ struct Peer {
     QString userRoot;
     QString anonRoot;
     qint64 pid = 0;
+    QString tls;     // "explicit", "implicit", or empty for a server without TLS
+    QString caFile;
 };
 
 // The running peer, or nothing with `why` naming the missing package or the failure.
