@@ -395,6 +395,7 @@ void TConnectionControl::ResetToDisconnected()
     // A reconnect still pending would log in again behind the user's back.
     reconnectTimer_.stop();
     desktop_.SetTitles(corvane::ProductTitle(), corvane::ProductTitle());
+    desktop_.ShowSecurity(QString());
     ftp_.Close();
     if (transfers_.MeterShown())
         transfers_.StopTransferMeter();
@@ -566,7 +567,8 @@ void TConnectionControl::FTPInfo(int info, const QString& text)
         break;
     case ftpInfoTls:
         log_.LogLine(QStringLiteral("Encrypted session: ") + text, lkInfo);
-        log_.SetStatusPanel(0, QStringLiteral("Encrypted (%1)").arg(text.section(QLatin1Char(','), 0, 0)));
+        // Data connections are not settled yet (PROT P follows the login): the login says.
+        desktop_.ShowSecurity(SecurityStatusText(true, true, text.section(QLatin1Char(','), 0, 0)));
         break;
     case ftpInfoCommand:
         // The engine masks the password already; a second guard costs nothing.
@@ -673,6 +675,7 @@ void TConnectionControl::FTPLoggedIn()
     State = ssLoggingIn;
     panes_.FocusLocalPane();
     bar_.SetDisconnectEnabled(true);
+    desktop_.ShowSecurity(SecurityStatusText(ftp_.Encrypted(), ftp_.DataEncrypted(), ftp_.TlsInfo().Version));
     if (!CurrentSiteName.isEmpty()) {
         SessionTitle = CurrentSiteName;
         sites_.RecordLogin(CurrentSiteName);
@@ -701,6 +704,7 @@ void TConnectionControl::FTPQuit()
     idleTimer_.stop();
     ftp_.Close();
     desktop_.SetTitles(corvane::ProductTitle(), corvane::ProductTitle());
+    desktop_.ShowSecurity(QString());
     transfers_.StopTransferMeter();
     PendingAction = paRunQueue;
     ShowStatus(14);
