@@ -136,6 +136,7 @@ void TConnectionControl::StartConnection()
     // Plain unless the address asks for TLS: sites stored before TLS keep their plain logins.
     ftp_.TlsMode = TTlsMode::tmPlain;
     ftp_.TlsSettings = {};
+    ftp_.NameCodec = TNameCodec();
     bar_.SetDisconnectEnabled(true);
     SessionRenameExtensions = false;
     transfers_.ResetTransferMeter();
@@ -180,7 +181,8 @@ bool TConnectionControl::PrepareFromSiteOrHost(QString& initialDir, int& mode)
         if (!CurrentSiteName.isEmpty()) {
             // The field holds the host of the current site: offer to keep a changed login.
             const std::optional<TSessionSite> stored = sites_.ReadSite(CurrentSiteName);
-            // Connecting again to the site's host: still the site's security, never plain by omission.
+            // Connecting again to the site's host: still the site's security (never plain by
+            // omission) and encoding.
             if (stored)
                 ApplySiteSecurity(*stored);
             const bool same = stored && fields.user == stored->user && fields.password == stored->pass;
@@ -293,6 +295,7 @@ void TConnectionControl::ApplySiteNumbers(const TSessionSite& site)
 
 void TConnectionControl::ApplySiteSecurity(const TSessionSite& site)
 {
+    ftp_.NameCodec = TNameCodec(site.encoding);
     ftp_.TlsMode = site.security;
     ftp_.TlsSettings.TrustedFingerprints.clear();
     if (const QByteArray trusted = FingerprintFromText(site.trustedCert); !trusted.isEmpty())
