@@ -43,6 +43,7 @@
 #include "ftp/FtpReply.h"
 #include "ftp/FtpReplyStates.h"
 #include "ftp/FtpTypes.h"
+#include "ftp/NameCodec.h"
 #include "ftp/RawListing.h"
 #include "net/StarSocket.h"
 
@@ -84,6 +85,10 @@ public:
     int RetryDelay = 0;             // seconds between attempts
     TTlsMode TlsMode = TTlsMode::tmPlain;
     TTlsSettings TlsSettings;       // read at Connect: a CA file to trust, fingerprints trusted for the site
+    // Names and paths in commands, and in listings parsed with it (TListingParser::SetNameCodec):
+    // the site's encoding, by default UTF-8 with the Latin-1 fallback; a listed name goes back
+    // byte-exact. Replaced for each connection.
+    TNameCodec NameCodec;
     bool LogSession = false;
     QString LogFile;
     const QString Version = QStringLiteral("TFtp 2.1.0");
@@ -231,7 +236,7 @@ private:
     bool WriteCommand(const QString& line);
     bool WriteRaw(const QByteArray& bytes, bool urgent);
     bool FlushOutbox();
-    void RefuseCommand(TReplyState nextState);
+    void RefuseCommand(TReplyState nextState, const QString& why = QString());
     void SetState(TReplyState state, const QByteArray& reason = QByteArray());
 
     // ---- Reply dispatch (FtpControlLine.cpp) and the login states (FtpLogin.cpp) ----

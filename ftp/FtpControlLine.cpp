@@ -44,6 +44,14 @@ bool TFtp::SendCommand(const QString& line, TReplyState nextState)
         RefuseCommand(nextState);
         return false;
     }
+    bool encodable = true;
+    NameCodec.EncodeCommand(line, &encodable);
+    if (!encodable) {
+        // A "?" in place of what the encoding cannot carry could name another file.
+        RefuseCommand(nextState, QStringLiteral("Command not sent: the site's encoding (%1) cannot carry its argument")
+                                     .arg(NameCodec.Encoding()));
+        return false;
+    }
     SetState(nextState);
     if (line.isEmpty())
         return true;
@@ -57,7 +65,7 @@ bool TFtp::WriteCommand(const QString& line)
     const QString shown = MaskedCommand(line);
     LogLine(shown);
     Info(ftpInfoCommand, shown);
-    return WriteRaw(ToWire(line) + "\r\n", false);
+    return WriteRaw(NameCodec.EncodeCommand(line) + "\r\n", false);
 }
 
 // Sends bytes on the control connection. What the socket cannot take now waits in Outbox and
@@ -95,9 +103,9 @@ bool TFtp::FlushOutbox()
 
 // A command whose argument holds CR, LF or NUL would let outside text add commands of its own:
 // nothing is sent, the caller gets error 24 and the operation's usual ending.
-void TFtp::RefuseCommand(TReplyState nextState)
+void TFtp::RefuseCommand(TReplyState nextState, const QString& reason)
 {
-    static const QString why = QStringLiteral("Command not sent: its argument holds a line break or NUL");
+    const QString why = reason.isEmpty() ? QStringLiteral("Command not sent: its argument holds a line break or NUL") : reason;
     switch (nextState) {
     case rsProxyGreeting: case rsProxyUser: case rsProxyPass:
     case rsGreeting: case rsUser: case rsPass: case rsAcct:

@@ -389,7 +389,8 @@ void TFtp::OnLoginCwdReply(const QByteArray& line)
 
 void TFtp::OnPwdReply(const QByteArray& line)
 {
-    InitialDirectory = QuotedText(line);
+    // The folder's name in the session's encoding, remembered like a listed name.
+    InitialDirectory = NameCodec.Decode(QuotedBytes(line));
     EndOperation(TOperationEnd::oeCompletion);
 }
 

@@ -113,7 +113,7 @@ std::optional<QString> AnnouncedSize(const QByteArray& line)
     return FromWire(text);
 }
 
-QString QuotedText(const QByteArray& line)
+QByteArray QuotedBytes(const QByteArray& line)
 {
     const qsizetype first = line.indexOf('"');
     if (first < 0)
@@ -121,7 +121,12 @@ QString QuotedText(const QByteArray& line)
     const qsizetype second = line.indexOf('"', first + 1);
     if (second < 0)
         return {};
-    return FromWire(line.mid(first + 1, second - first - 1));
+    return line.mid(first + 1, second - first - 1);
+}
+
+QString QuotedText(const QByteArray& line)
+{
+    return FromWire(QuotedBytes(line));
 }
 
 TFTPServerType DetectServerType(const QString& systemText)

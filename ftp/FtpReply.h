@@ -52,6 +52,8 @@ std::optional<QString> AnnouncedSize(const QByteArray& line);
 // The text between the first and the second double quote (the 257 reply to PWD); empty when
 // there are no two quotes. RFC 959 doubles a quote inside the name; that is left as sent.
 QString QuotedText(const QByteArray& line);
+// The same text as the server sent it (for a name codec to decode).
+QByteArray QuotedBytes(const QByteArray& line);
 
 // Server kind from the upper-cased SYST text; the last matching rule wins.
 TFTPServerType DetectServerType(const QString& systemText);

@@ -1,4 +1,5 @@
 #include "ftp/ListParser.h"
+#include "ftp/NameCodec.h"
 
 #include "ftp/MlsdParser.h"
 
@@ -128,6 +129,21 @@ void AssignText(QString& out, string_view bytes)
     char16_t* d = reinterpret_cast<char16_t*>(out.data());
     for (char c : bytes)
         *d++ = char16_t(static_cast<unsigned char>(c));
+}
+
+// A name through the session's codec when it is not plain ASCII (plain ASCII reads the same in
+// every encoding a site can choose, and costs nothing extra).
+void AssignName(const ListParseContext& context, QString& out, string_view bytes)
+{
+    if (context.Names) {
+        for (char c : bytes) {
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                out = context.Names->Decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+                return;
+            }
+        }
+    }
+    AssignText(out, bytes);
 }
 
 // Like AssignText, but a text that repeats the previous line's shares one string with it. A new
@@ -305,7 +321,7 @@ bool ParseUnix(const ListParseContext& context, string_view line, ListEntry& ent
     if (!noGroup)
         AssignCached(entry.Group, field(3), cache ? &cache->Group : nullptr);
     AssignText(entry.Size, field(3 + shift));
-    AssignText(entry.Name, name);
+    AssignName(context, entry.Name, name);
     return true;
 }
 
@@ -331,7 +347,7 @@ bool ParseDos(const ListParseContext& context, string_view line, ListEntry& entr
     entry.IsLink = false;
     entry.Owner.clear();
     AssignText(entry.Size, isDirectory ? string_view("0") : field(2));
-    AssignText(entry.Name, name);
+    AssignName(context, entry.Name, name);
     return true;
 }
 
@@ -364,26 +380,26 @@ bool ParseVms(const ListParseContext& context, string_view line, ListEntry& entr
     if (name.empty())
         return false;
     entry.IsDirectory = dir != npos;
-    AssignText(entry.Name, name);
+    AssignName(context, entry.Name, name);
     AssignText(entry.Size, field(1));
     AssignJoined(entry.Date, {field(2), field(3)});
     return true;
 }
 
-bool ParseVm(string_view line, ListEntry& entry)
+bool ParseVm(const ListParseContext& context, string_view line, ListEntry& entry)
 {
     const Fields field(line);
     std::string name(field(0));  // file name and file type, joined with a dot
     name += '.';
     name.append(field(1));
-    AssignText(entry.Name, name);
+    AssignName(context, entry.Name, name);
     AssignText(entry.Size, field(3));
     AssignJoined(entry.Date, {field(6), field(7)});
     entry.IsDirectory = false;
     return true;
 }
 
-bool ParseVps(string_view line, ListEntry& entry)
+bool ParseVps(const ListParseContext& context, string_view line, ListEntry& entry)
 {
     for (string_view marker : {string_view("="), string_view("totals:"), string_view(" rf trks"), string_view("track limit")}) {
         if (line.find(marker) != npos)
@@ -392,14 +408,14 @@ bool ParseVps(string_view line, ListEntry& entry)
     const Fields field(line);
     std::string name(".");
     name.append(field(1));
-    AssignText(entry.Name, name);
+    AssignName(context, entry.Name, name);
     AssignText(entry.Size, field(2));
     AssignJoined(entry.Date, {field(7), field(6)});
     entry.IsDirectory = false;
     return true;
 }
 
-bool ParseMac(string_view line, ListEntry& entry)
+bool ParseMac(const ListParseContext& context, string_view line, ListEntry& entry)
 {
     bool isDirectory = false;
     bool isLink = false;
@@ -415,7 +431,7 @@ bool ParseMac(string_view line, ListEntry& entry)
     entry.IsLink = isLink;
     AssignText(entry.Size, field(2));
     AssignJoined(entry.Date, {field(3 + shift), field(4 + shift), field(5 + shift)});
-    AssignText(entry.Name, name);
+    AssignName(context, entry.Name, name);
     return true;
 }
 
@@ -571,9 +587,9 @@ bool ParseListLine(const ListParseContext& context, std::string_view line, ListE
     case ListLayout::Unix: return ParseUnix(context, line, entry);
     case ListLayout::Dos: return ParseDos(context, line, entry);
     case ListLayout::Vms: return ParseVms(context, line, entry);
-    case ListLayout::Vm: return ParseVm(line, entry);
-    case ListLayout::Vps: return ParseVps(line, entry);
-    case ListLayout::Mac: return ParseMac(line, entry);
+    case ListLayout::Vm: return ParseVm(context, line, entry);
+    case ListLayout::Vps: return ParseVps(context, line, entry);
+    case ListLayout::Mac: return ParseMac(context, line, entry);
     case ListLayout::None: return false;
     }
     return false;

@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+class TNameCodec;
+
 // One directory entry. Fields a layout does not produce keep what the caller put there.
 struct ListEntry {
     QString Name;   // without a link target and without colour codes; "." and ".." included
@@ -64,6 +66,10 @@ struct ListParseContext {
     const ListDateFormat* Format = nullptr;    // must be set
     VmsCarry* Carry = nullptr;                 // must be set for the VMS kinds
     ListTextCache* Cache = nullptr;            // optional; changes no result, only sharing
+    // Optional: decodes names that are not plain ASCII (the site's encoding, or UTF-8 with the
+    // Latin-1 fallback) and remembers their bytes, so the name goes back to the server as listed.
+    // Without it such names are read as UTF-8.
+    TNameCodec* Names = nullptr;
 };
 
 // True when the line is an entry; entry then holds it. False for totals, headers, blank lines and
@@ -100,6 +106,8 @@ public:
 
     bool ParseListLine(QByteArrayView line, ListEntry& entry);
     bool ParseListLine(const QString& line, ListEntry& entry);
+    // The session's name codec (TFtp::NameCodec); null: names read as UTF-8.
+    void SetNameCodec(TNameCodec* codec) { m_context.Names = codec; }
 
 private:
     ListDateFormat m_format;

@@ -58,6 +58,17 @@ QByteArray TNameCodec::Encode(const QString& Text, bool* Ok) const
     }
 }
 
+QByteArray TNameCodec::EncodeCommand(const QString& Line, bool* Ok) const
+{
+    const qsizetype Blank = Line.indexOf(u' ');
+    if (Blank < 0) {
+        if (Ok)
+            *Ok = true;
+        return Line.toUtf8();
+    }
+    return Line.left(Blank + 1).toUtf8() + Encode(Line.mid(Blank + 1), Ok);
+}
+
 QString TNameCodec::DecodeName(QByteArrayView Raw)
 {
     if (Raw.isEmpty())

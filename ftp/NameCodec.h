@@ -35,6 +35,9 @@ public:
     // text in the encoding. Ok (when given) is false when Text holds characters the encoding
     // cannot represent (those become "?"; the caller should refuse rather than send them).
     QByteArray Encode(const QString& Text, bool* Ok = nullptr) const;
+    // A command line for the control connection: the command word as it is, its argument (a
+    // name or a path) through Encode, so "RETR <listed name>" carries the listed bytes.
+    QByteArray EncodeCommand(const QString& Line, bool* Ok = nullptr) const;
 
     // Names remembered so far (those that do not encode back plainly), and forgetting them.
     qsizetype Remembered() const { return remembered_.size(); }

@@ -415,6 +415,7 @@ bool TFileOperations::ContinueAfterListing()
         // shown: a filter mask hides rows, and a hidden file would make the folder's RMD fail.
         std::vector<TTreeDeleteEntry> entries;
         TListingParser parser(ftp_.ServerType);
+        parser.SetNameCodec(&ftp_.NameCodec); // names go back to DELE/RMD as listed
         const TRawListing& lines = parts_.Remote.RawListing();
         for (qsizetype i = 0; i < lines.size(); ++i) {
             ListEntry entry;

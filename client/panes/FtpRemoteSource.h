@@ -16,6 +16,7 @@ public:
     void SetBytesTransferred(qint64 bytes) override { ftp_.BytesTransferred = bytes; }
     TRawListing Listing() const override { return ftp_.Listing; }
     bool ListingSucceeded() const override { return ftp_.Success; }
+    TNameCodec* NameCodec() override { return &ftp_.NameCodec; }
 
 private:
     TFtp& ftp_;

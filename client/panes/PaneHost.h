@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+class TNameCodec;
+
 class TPaneHost {
 public:
     virtual ~TPaneHost() = default;
@@ -58,6 +60,8 @@ public:
     virtual TRawListing Listing() const = 0;
     // Whether the last listing from the server ended well (false when it was cut short).
     virtual bool ListingSucceeded() const = 0;
+    // How the session reads and writes names (the site's encoding); null: names read as UTF-8.
+    virtual TNameCodec* NameCodec() { return nullptr; }
 };
 
 class TPaneDialogs {

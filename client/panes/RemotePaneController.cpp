@@ -74,6 +74,7 @@ void TRemotePaneController::BeginFill()
     savedStyle_ = view_.ViewStyle();
     view_.SetViewStyle(vsList);
     parser_.BeginListing(source_.ServerType());
+    parser_.SetNameCodec(source_.NameCodec());
     rawListing_.clear();
     fillFromServer_ = false;
     rowsSinceGather_ = 0;

@@ -7,9 +7,11 @@
 #include <QString>
 
 // The certificate as the user sees it: why it is not trusted, subject, issuer, validity and
-// SHA-256 fingerprint, then the answers.
+// SHA-256 fingerprint, then the answers: for a stored site Yes (always trust it for the site: its
+// fingerprint is stored with the site), No (trust it once) or Cancel; for a quick connection OK
+// (trust it once) or Cancel.
 namespace corvane::session {
 
-QString CertificateQuestion(const TTlsInfo& info, const QString& host);
+QString CertificateQuestion(const TTlsInfo& info, const QString& host, bool forSite);
 
 } // namespace corvane::session

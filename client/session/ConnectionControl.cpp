@@ -136,6 +136,7 @@ void TConnectionControl::StartConnection()
     // Plain unless the address asks for TLS: sites stored before TLS keep their plain logins.
     ftp_.TlsMode = TTlsMode::tmPlain;
     ftp_.TlsSettings = {};
+    ftp_.NameCodec = TNameCodec();
     bar_.SetDisconnectEnabled(true);
     SessionRenameExtensions = false;
     transfers_.ResetTransferMeter();
@@ -180,7 +181,8 @@ bool TConnectionControl::PrepareFromSiteOrHost(QString& initialDir, int& mode)
         if (!CurrentSiteName.isEmpty()) {
             // The field holds the host of the current site: offer to keep a changed login.
             const std::optional<TSessionSite> stored = sites_.ReadSite(CurrentSiteName);
-            // Connecting again to the site's host: still the site's security, never plain by omission.
+            // Connecting again to the site's host: still the site's security (never plain by
+            // omission) and encoding.
             if (stored)
                 ApplySiteSecurity(*stored);
             const bool same = stored && fields.user == stored->user && fields.password == stored->pass;
@@ -293,6 +295,7 @@ void TConnectionControl::ApplySiteNumbers(const TSessionSite& site)
 
 void TConnectionControl::ApplySiteSecurity(const TSessionSite& site)
 {
+    ftp_.NameCodec = TNameCodec(site.encoding);
     ftp_.TlsMode = site.security;
     ftp_.TlsSettings.TrustedFingerprints.clear();
     if (const QByteArray trusted = FingerprintFromText(site.trustedCert); !trusted.isEmpty())
@@ -395,6 +398,7 @@ void TConnectionControl::ResetToDisconnected()
     // A reconnect still pending would log in again behind the user's back.
     reconnectTimer_.stop();
     desktop_.SetTitles(corvane::ProductTitle(), corvane::ProductTitle());
+    desktop_.ShowSecurity(QString());
     ftp_.Close();
     if (transfers_.MeterShown())
         transfers_.StopTransferMeter();
@@ -566,7 +570,8 @@ void TConnectionControl::FTPInfo(int info, const QString& text)
         break;
     case ftpInfoTls:
         log_.LogLine(QStringLiteral("Encrypted session: ") + text, lkInfo);
-        log_.SetStatusPanel(0, QStringLiteral("Encrypted (%1)").arg(text.section(QLatin1Char(','), 0, 0)));
+        // Data connections are not settled yet (PROT P follows the login): the login says.
+        desktop_.ShowSecurity(SecurityStatusText(true, true, text.section(QLatin1Char(','), 0, 0)));
         break;
     case ftpInfoCommand:
         // The engine masks the password already; a second guard costs nothing.
@@ -673,6 +678,7 @@ void TConnectionControl::FTPLoggedIn()
     State = ssLoggingIn;
     panes_.FocusLocalPane();
     bar_.SetDisconnectEnabled(true);
+    desktop_.ShowSecurity(SecurityStatusText(ftp_.Encrypted(), ftp_.DataEncrypted(), ftp_.TlsInfo().Version));
     if (!CurrentSiteName.isEmpty()) {
         SessionTitle = CurrentSiteName;
         sites_.RecordLogin(CurrentSiteName);
@@ -701,6 +707,7 @@ void TConnectionControl::FTPQuit()
     idleTimer_.stop();
     ftp_.Close();
     desktop_.SetTitles(corvane::ProductTitle(), corvane::ProductTitle());
+    desktop_.ShowSecurity(QString());
     transfers_.StopTransferMeter();
     PendingAction = paRunQueue;
     ShowStatus(14);

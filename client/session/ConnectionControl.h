@@ -120,6 +120,7 @@ private:
     void CompleteConnection(const QString& initialDir, int mode);
     void ServerMessageEnd(int info, const QString& addinfo);
     void ApplySiteNumbers(const TSessionSite& site);
+    // The site's security, trusted certificate and encoding of names.
     void ApplySiteSecurity(const TSessionSite& site);
     TStatusContext StatusContext() const;
 

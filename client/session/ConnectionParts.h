@@ -65,6 +65,8 @@ public:
     virtual ~TSiteLookup() = default;
     virtual std::optional<TSessionSite> ReadSite(const QString& name) = 0;
     virtual void SaveSiteLogin(const QString& name, const QString& user, const QString& pass) = 0;
+    // "Always trust this certificate for this site": its fingerprint ("AB:01:...") is kept.
+    virtual void SaveTrustedCertificate(const QString& name, const QString& fingerprint) = 0;
     // LastConnect and ConnectCount of the site's statistics.
     virtual void RecordLogin(const QString& siteName) = 0;
 };
@@ -78,6 +80,8 @@ public:
     virtual void PlayEventSound(int kind, const QString& file) = 0;
     virtual bool FindAndConfirmRedialWindow() = 0;
     virtual bool DialUpActive() = 0;
+    // The status bar's security panel: "Encrypted (TLSv1.3)", "Not encrypted", or empty.
+    virtual void ShowSecurity(const QString& text) = 0;
 };
 
 struct TConnectionParts {

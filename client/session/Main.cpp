@@ -1133,6 +1133,11 @@ void TfrmMain::ShowServerMessage(const QString& caption, const QStringList& line
     ::ShowServerMessage(messageWindow_, this, caption, lines, isActiveWindow());
 }
 
+void TfrmMain::ShowSecurity(const QString& text)
+{
+    status_->Panels().SetSecurityText(text);
+}
+
 void TfrmMain::PlayEventSound(int kind, const QString& file)
 {
     TEventSound::For(this).Play(kind, file);

@@ -167,6 +167,7 @@ public:
     void PlayEventSound(int kind, const QString& file) override;
     bool FindAndConfirmRedialWindow() override { return false; }
     bool DialUpActive() override { return ::DialUpActive(DialUpFactory); }
+    void ShowSecurity(const QString& text) override;
 
 signals:
     // The close sequence ran: the program ends. Emitted whether the window was shown or hidden in

@@ -36,6 +36,15 @@ void TSessionSites::SaveSiteLogin(const QString& name, const QString& user, cons
     }
 }
 
+void TSessionSites::SaveTrustedCertificate(const QString& name, const QString& fingerprint)
+{
+    try {
+        sites_.Ini().WriteString(name, QStringLiteral("TrustedCert"), fingerprint);
+    } catch (const TIniError& e) {
+        prompts_.ShowError(e.Message());
+    }
+}
+
 void TSessionSites::RecordLogin(const QString& siteName)
 {
     statistics_.LoggedIn(siteName, QDateTime::currentDateTime());

@@ -12,6 +12,7 @@ public:
 
     std::optional<corvane::session::TSessionSite> ReadSite(const QString& name) override;
     void SaveSiteLogin(const QString& name, const QString& user, const QString& pass) override;
+    void SaveTrustedCertificate(const QString& name, const QString& fingerprint) override;
     void RecordLogin(const QString& siteName) override;
 
 private:

@@ -26,6 +26,14 @@ QString ConnectionStatusText(int code, const TStatusContext& ctx)
     }
 }
 
+QString SecurityStatusText(bool encrypted, bool dataEncrypted, const QString& tlsVersion)
+{
+    if (!encrypted)
+        return QStringLiteral("Not encrypted");
+    const QString text = QStringLiteral("Encrypted (%1)").arg(tlsVersion);
+    return dataEncrypted ? text : text + QStringLiteral(", data not encrypted");
+}
+
 QString IdleStatusText(int idleSeconds)
 {
     const int minutes = (idleSeconds % 3600) / 60;

@@ -21,6 +21,10 @@ QString ConnectionStatusText(int code, const TStatusContext& ctx = {});
 // "Idle (mm:ss)": minutes of the hour and seconds, both two digits.
 QString IdleStatusText(int idleSeconds);
 
+// The status bar's security panel while connected: "Encrypted (TLSv1.3)", "Not encrypted", or
+// for a server that refused to encrypt data connections "Encrypted (TLSv1.3), data not encrypted".
+QString SecurityStatusText(bool encrypted, bool dataEncrypted, const QString& tlsVersion);
+
 // A line for the session log.
 struct TLogEntry {
     QString text;

@@ -314,6 +314,7 @@ void TSiteCommands::BrowseServer()
     // The browser logs in as securely as the session, and trusts the certificate it trusted.
     session.TlsMode = ftp.TlsMode;
     session.TlsSettings = ftp.TlsSettings;
+    session.Encoding = ftp.NameCodec.Encoding();
     if (ftp.Encrypted())
         session.TlsSettings.TrustedFingerprints.append(ftp.TlsInfo().Peer.Sha256);
 

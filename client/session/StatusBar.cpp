@@ -52,6 +52,14 @@ TStatusBar::TStatusBar(QStatusBar* bar, QObject* parent) : QObject(parent), bar_
     labels_[3] = NewPanel("StatusPanel3");
     labels_[4] = NewPanel("StatusPanel4");
     host_->setMinimumHeight(labels_[0]->sizeHint().height());
+    security_ = new QLabel(bar_);
+    security_->setObjectName(QStringLiteral("StatusSecurity"));
+    security_->setTextFormat(Qt::PlainText);
+    security_->setFrameShape(QFrame::Panel);
+    security_->setFrameShadow(QFrame::Sunken);
+    security_->setContentsMargins(4, 0, 4, 0);
+    security_->setVisible(false);
+    bar_->addPermanentWidget(security_);
     Relayout();
 
     timer_.setInterval(1000);
@@ -108,6 +116,17 @@ void TStatusBar::SetPanelText(int panel, const QString& text)
 {
     if (panel >= 0 && panel < int(labels_.size()))
         labels_[panel]->setText(text);
+}
+
+void TStatusBar::SetSecurityText(const QString& text)
+{
+    security_->setText(text);
+    security_->setVisible(!text.isEmpty());
+}
+
+QString TStatusBar::SecurityText() const
+{
+    return security_->text();
 }
 
 QString TStatusBar::PanelText(int panel) const

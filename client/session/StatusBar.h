@@ -48,6 +48,11 @@ public:
     int PanelCount() const { return meterShown_ ? 5 : 2; }
     int PanelWidth(int panel) const;
 
+    // Whether the session is encrypted, at the right end of the bar whatever the panels show
+    // (the transfer meter too); hidden while empty.
+    void SetSecurityText(const QString& text);
+    QString SecurityText() const;
+
     // Outside a batch: panels 0 and 1 each half the window; the size grip unless maximized.
     void LayoutForWidth(int windowWidth, bool maximized);
 
@@ -96,4 +101,5 @@ private:
     bool meterShown_ = false;
     std::array<QLabel*, 5> labels_{};  // 0, 1 (plain), 2, 3, 4
     TProgressPanel* progress_ = nullptr;
+    QLabel* security_ = nullptr;
 };

@@ -62,6 +62,7 @@ void TServerBrowser::Open(const TBrowseSession& session)
     ftp_->FirewallType = session.Socks ? fwSocks : fwNone;
     ftp_->TlsMode = session.TlsMode;
     ftp_->TlsSettings = session.TlsSettings;
+    ftp_->NameCodec = TNameCodec(session.Encoding);
     if (session.Socks) {
         // The SOCKS request names the real server; the connection goes to the proxy.
         ftp_->SocksHost = session.Server.trimmed();
@@ -137,6 +138,7 @@ void TServerBrowser::List()
     SetBusy(true);
     Rows.clear();
     parser_.BeginListing(ftp_->ServerType);
+    parser_.SetNameCodec(&ftp_->NameCodec);
     emit listingStarted();
     ftp_->List();
 }

@@ -31,6 +31,7 @@ struct TBrowseSession {
     bool Socks = false;        // the proxy is enabled and is a SOCKS firewall
     TTlsMode TlsMode = TTlsMode::tmPlain;  // the main session's security, never less
     TTlsSettings TlsSettings;  // with the certificate the main session trusted
+    QString Encoding;          // the site's encoding of names; empty: UTF-8 with the Latin-1 fallback
 };
 
 // One row of the list: icon 0 "..", 1 folder, 2 link, 3 file (the panes' row kinds).

@@ -549,7 +549,6 @@ SystemLog {d / 'system.log'}
 TransferLog {d / 'transfer.log'}
 DefaultRoot ~
 AllowOverwrite on
-AllowStoreRestart on
 {tls_lines}<Anonymous {anon}>
   User ftp
   Group ftptest

@@ -59,6 +59,33 @@ TEST(NameCodec, PathsMixNamesOfBothEncodings)
     EXPECT_EQ(Codec.Remembered(), 0);
 }
 
+// A command line: the word stays, the argument (a name with blanks, a path) goes through the
+// codec, so the listed bytes come back whatever else the line holds.
+TEST(NameCodec, CommandLinesCarryTheListedBytesOfTheirArgument)
+{
+    TNameCodec Codec;
+    const QString Name = Codec.Decode(QByteArray("r\xe9sum\xe9 final.txt"));
+    const struct {
+        QString Line;
+        QByteArray Wire;
+    } Cases[] = {
+        {"RETR " + Name, "RETR r\xe9sum\xe9 final.txt"},
+        {"CWD docs/" + Name, "CWD docs/r\xe9sum\xe9 final.txt"},
+        {"RNTO " + QString::fromUtf8("n\xc3\xa9w"), "RNTO n\xc3\xa9w"},
+        {QStringLiteral("PWD"), "PWD"},
+        {QStringLiteral("LIST -al"), "LIST -al"},
+    };
+    for (const auto& C : Cases) {
+        bool Ok = false;
+        EXPECT_EQ(Codec.EncodeCommand(C.Line, &Ok), C.Wire) << C.Line.toStdString();
+        EXPECT_TRUE(Ok);
+    }
+    TNameCodec Latin(QStringLiteral("ISO-8859-1"));
+    bool Ok = true;
+    Latin.EncodeCommand(QStringLiteral("DELE \u20ac.txt"), &Ok);
+    EXPECT_FALSE(Ok);
+}
+
 TEST(NameCodec, SiteEncodings)
 {
     struct Case {

@@ -2,6 +2,7 @@
 // the local file, and how each operation ends.
 #include "FtpTestSupport.h"
 #include "ScriptedServer.h"
+#include "ftp/ListParser.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -937,4 +938,68 @@ TEST(FtpTransfer, CopyingAndZeroCopyPathsGiveTheSameEvents)
     EXPECT_EQ(outcomes[0].events, outcomes[1].events);
     EXPECT_EQ(outcomes[0].uploadProgress, outcomes[1].uploadProgress);
     EXPECT_EQ(outcomes[1].uploadProgress, (std::vector<qint64>{65536, 131072, 196608, 199500}));
+}
+
+// Names in the server's bytes: a Latin-1 name (not UTF-8) is shown as Latin-1 and goes back to
+// the server byte-exact in RETR, CWD and DELE; a UTF-8 name goes back as UTF-8; with the site's
+// encoding set to Windows-1252 its bytes are read and written in it. The listing is parsed as the
+// remote pane parses it, with the session's codec.
+TEST(FtpNames, ListedNamesAreShownDecodedAndSentBackByteExact)
+{
+    const struct {
+        const char* encoding;  // the site's; empty: UTF-8 with the Latin-1 fallback
+        QByteArray listed;     // the name's bytes in the listing
+        QString shown;
+    } cases[] = {
+        {"", "caf\xe9.txt", QStringLiteral("caf\u00e9.txt")},
+        {"", "na\xc3\xafve.txt", QStringLiteral("na\u00efve.txt")},
+        {"windows-1252", "\x80uro \xe9t\xe9", QStringLiteral("\u20acuro \u00e9t\u00e9")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        TTransferFixture f;
+        f.ftp.NameCodec = TNameCodec(QString::fromLatin1(c.encoding));
+        ASSERT_TRUE(f.Login()) << f.Why();
+        const QByteArray line = "-rw-r--r--   1 ftp ftp  5 Jan 01  2020 " + c.listed + "\r\n";
+        ASSERT_TRUE(f.Run({R("200 Type A\r\n"), R("227 Entering Passive Mode %PASV%.\r\n"),
+                           SendData(line, "150 Here comes the listing\r\n", "226 Done\r\n")},
+                          [&] { f.ftp.List(); }))
+            << f.Why();
+        ASSERT_EQ(f.ftp.Listing.size(), 1);
+        TListingParser parser(ftpstUNIX);
+        parser.SetNameCodec(&f.ftp.NameCodec);
+        ListEntry entry;
+        ASSERT_TRUE(parser.ParseListLine(f.ftp.Listing.Bytes(0), entry));
+        EXPECT_EQ(entry.Name, c.shown);
+
+        const int before = int(f.server.transcript.size());
+        f.ftp.RemoteFile = entry.Name;
+        f.ftp.LocalFile = f.Local("got.txt");
+        ASSERT_TRUE(f.Run({R("200 Type I\r\n"), R("227 Entering Passive Mode %PASV%.\r\n"),
+                           SendData("hello", "150 Opening\r\n", "226 Done\r\n")},
+                          [&] { f.ftp.Download(false); }))
+            << f.Why();
+        EXPECT_TRUE(f.ftp.Success) << f.Why();
+        ASSERT_TRUE(f.Run({R("250 Okay\r\n"), R("257 \"/x\"\r\n")}, [&] { f.ftp.ChangeDir(entry.Name); })) << f.Why();
+        ASSERT_TRUE(f.Run({R("250 Deleted\r\n")}, [&] { f.ftp.DeleteFile(entry.Name); })) << f.Why();
+        // The transcript holds each received byte as the character of the same number.
+        const QString raw = QString::fromLatin1(c.listed);
+        EXPECT_EQ(f.server.transcript.mid(before),
+                  (QStringList{"TYPE I", "PASV", "RETR " + raw, "CWD " + raw, "PWD", "DELE " + raw}));
+    }
+}
+
+// A name the site's encoding cannot carry is not sent with "?" in its place: the command is
+// refused, the operation fails and the session stays.
+TEST(FtpNames, TextTheSiteEncodingCannotCarryIsNotSent)
+{
+    TTransferFixture f;
+    f.ftp.NameCodec = TNameCodec(QStringLiteral("ISO-8859-1"));
+    ASSERT_TRUE(f.Login()) << f.Why();
+    const int before = int(f.server.transcript.size());
+    ASSERT_TRUE(f.Run({}, [&] { f.ftp.DeleteFile(QStringLiteral("\u20ac-report.txt")); })) << f.Why();
+    EXPECT_FALSE(f.ftp.Success);
+    EXPECT_TRUE(f.log.HasPrefix("ftpErrCommandRefused Command not sent: the site's encoding (ISO-8859-1)")) << f.Why();
+    EXPECT_EQ(f.server.transcript.size(), before);
+    EXPECT_TRUE(f.ftp.SessionConnected);
 }

@@ -173,17 +173,18 @@ TEST_F(StoredSite, SiteNameConnectsWithTheSitesData)
     EXPECT_TRUE(W().Bar().LoginHistory().isEmpty()); // sites are not quick connections
 }
 
-// The site's security reaches the engine, and so does the certificate always trusted for it; a
-// site stored before TLS keeps its plain login. Connecting again while the field holds the
-// current site's host is still that site's security (it used to fall back to plain).
+// The site's security reaches the engine, and so do the certificate always trusted for it and
+// the encoding of its names; a site stored before TLS keeps its plain login. Connecting again
+// while the field holds the current site's host is still that site's security (it used to fall
+// back to plain).
 TEST_F(StoredSite, SecurityAndTrustedCertificateOfTheSiteReachTheEngine)
 {
     const QString fingerprint = QStringLiteral("AB:").repeated(31) + QStringLiteral("CD");
     f.WriteFile("sites.ini", ("[old]\r\nIP=127.0.0.1\r\nPort=2998\r\n"
                               "[offered]\r\nIP=127.0.0.1\r\nPort=2998\r\nSecurity=1\r\n"
                               "[required]\r\nIP=127.0.0.1\r\nPort=2998\r\nSecurity=2\r\n"
-                              "[implicit]\r\nIP=127.0.0.1\r\nPort=2998\r\nSecurity=3\r\nTrustedCert="
-                              + fingerprint + "\r\n")
+                              "[implicit]\r\nIP=127.0.0.1\r\nPort=2998\r\nSecurity=3\r\nEncoding=windows-1252\r\n"
+                              "TrustedCert=" + fingerprint + "\r\n")
                                  .toUtf8());
     Open();
     const struct {
@@ -211,6 +212,8 @@ TEST_F(StoredSite, SecurityAndTrustedCertificateOfTheSiteReachTheEngine)
             const QList<QByteArray> expected = c.trusted ? QList<QByteArray>{FingerprintFromText(fingerprint)}
                                                          : QList<QByteArray>{};
             EXPECT_EQ(Ftp().TlsSettings.TrustedFingerprints, expected) << c.site << " again " << again;
+            EXPECT_EQ(Ftp().NameCodec.Encoding(), c.trusted ? QStringLiteral("windows-1252") : QString())
+                << c.site << " again " << again;
         }
         W().Connection().ResetToDisconnected();
     }

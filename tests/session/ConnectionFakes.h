@@ -123,6 +123,7 @@ class TFakeSites : public corvane::session::TSiteLookup {
 public:
     std::map<QString, corvane::session::TSessionSite> Sites;
     QList<QStringList> SavedLogins;
+    QList<QStringList> TrustedCertificates;
 
     std::optional<corvane::session::TSessionSite> ReadSite(const QString& name) override
     {
@@ -133,6 +134,10 @@ public:
     {
         SavedLogins.append({name, user, pass});
     }
+    void SaveTrustedCertificate(const QString& name, const QString& fingerprint) override
+    {
+        TrustedCertificates.append({name, fingerprint});
+    }
     void RecordLogin(const QString&) override {}
 };
 
@@ -140,6 +145,7 @@ class TFakeDesktop : public corvane::session::TSessionDesktop {
 public:
     QString Caption, Title;
     QStringList Messages;
+    QString Security;
 
     void SetTitles(const QString& caption, const QString& title) override
     {
@@ -150,6 +156,7 @@ public:
     void PlayEventSound(int, const QString&) override {}
     bool FindAndConfirmRedialWindow() override { return false; }
     bool DialUpActive() override { return false; }
+    void ShowSecurity(const QString& text) override { Security = text; }
 };
 
 // Scripted answers, with something that happens while a question is open (a modal box runs the

@@ -11,6 +11,33 @@ using namespace corvane::session;
 
 namespace {
 
+// ---- The status bar's security panel --------------------------------------------------------
+
+// Encrypted or not, from the handshake or the login on; cleared when the session ends, also when
+// the server went away during a transfer (the reconnect that follows decides anew).
+TEST(SecurityPanel, ShowsWhetherTheSessionIsEncryptedUntilItEnds)
+{
+    TConnectionRig r;
+    r.control.State = ssLoggingIn;
+    r.control.FTPLoggedIn();  // a plain session
+    EXPECT_EQ(r.desktop.Security, QStringLiteral("Not encrypted"));
+    r.control.ResetToDisconnected();
+    EXPECT_EQ(r.desktop.Security, QString());
+
+    r.control.State = ssLoggingIn;
+    r.control.FTPInfo(ftpInfoTls, QStringLiteral("TLSv1.3, TLS_AES_256_GCM_SHA384"));
+    EXPECT_EQ(r.desktop.Security, QStringLiteral("Encrypted (TLSv1.3)"));
+    EXPECT_TRUE(r.log.Has(QStringLiteral("Encrypted session: TLSv1.3, TLS_AES_256_GCM_SHA384")));
+    r.control.State = ssConnectionLost;
+    r.control.FTPQuit();
+    EXPECT_EQ(r.desktop.Security, QString());
+    r.control.ResetToDisconnected();
+
+    // A server that encrypts the login but refuses PROT P says so.
+    EXPECT_EQ(SecurityStatusText(true, false, QStringLiteral("TLSv1.2")),
+              QStringLiteral("Encrypted (TLSv1.2), data not encrypted"));
+}
+
 // ---- A modal question can outlive the session it was asked for ------------------------------
 
 TEST(ModalAnswers, RawCommandIsDroppedWhenTheConnectionWentWhileAsking)
