@@ -1,23 +1,16 @@
 #pragma once
-// A headless stand-in for the main window around the file operations: the real FTP component,
-// the real pane controllers on real list views, scripted prompts, a launcher that records what
-// it would start, and the event routing the window does (listing lines and directory changes to
-// the remote pane, the post-listing step to the file operations, OnFtpReady and raw-command
-// replies to SetReady as connection control does).
+// A headless stand-in for the main window around the file operations: the shared pane rig (the
+// real FTP component, the real pane controllers on real list views, scripted prompts, the routing
+// of the component's events to the remote pane) with the file operations, a launcher that
+// records what it would start, and the rest of the routing connection control does (the
+// post-listing step to the file operations, OnFtpReady and raw-command replies to SetReady).
 #include "client/panes/FileOperations.h"
-#include "client/panes/FtpRemoteSource.h"
-#include "client/panes/LocalPaneController.h"
-#include "client/panes/RemotePaneController.h"
-#include "controls/corvview.h"
-#include "ftp/Ftp.h"
-#include "platform/ScriptedPrompts.h"
+#include "support/PaneRig.h"
 
 #include <QStringList>
 
 #include <functional>
 #include <memory>
-
-bool WaitFor(const std::function<bool()>& done, int ms = 20000);
 
 // Records every start; OpenWithAssociation and StartProgram answer as told. With `real` set,
 // programs are really started (through the system launcher, with an argument list).
@@ -63,49 +56,34 @@ public:
     }
 };
 
-class TFileOpsRig : public TPaneHost, public TSessionControl, public TStatusLog, public TScriptControl {
+class TFileOpsRig : public TPaneRig, public TSessionControl, public TStatusLog, public TScriptControl {
 public:
     TFileOpsRig();
     ~TFileOpsRig() override;
 
-    QObject owner;
-    TFtp* ftp = nullptr;
-    TCorvListView localView, remoteView;
-    TSettings settings;
-    TPaneOptions paneOptions{settings};
-    TScriptedPrompts prompts;
+    // The shared rig's members, and:
     TRecordingLauncher launcher;
     TRecordingDialogs dialogs;
     QStringList editorValues;
-    std::unique_ptr<TFtpRemoteSource> source;
-    std::unique_ptr<TLocalPaneController> local;
-    std::unique_ptr<TRemotePaneController> remote;
     std::unique_ptr<TFileOperations> ops;
     bool remoteActive = true;
 
-    TSessionState state = ssNotConnected;
-    QStringList journal;   // log lines and "ready"
-    QStringList errors;
     QString panel0, panel1;
     QStringList panel1History;
-    int readyCount = 0;
 
-    bool Connect(const QString& host, quint16 port, const QString& user, const QString& password,
-                 const QString& initialDir = QString(), int ms = 20000);
     bool WaitReady(int ms = 60000);
     // Enters a remote directory and waits until it is listed.
     bool Enter(const QString& dir, int ms = 20000);
     void ShowLocal(const QString& dir);
-    void Select(TCorvListView& view, const QStringList& captions);
     QStringList RemoteCaptions() const;
 
     // ---- TPaneHost / TSessionControl ----
     TSessionState SessionState() const override { return state; }
     void SetSessionState(TSessionState s) override { state = s; }
     void SetBusy() override {}
-    void SetReady() override;
-    void ShowStatus(int) override {}
-    void LogLine(const QString& text, TLogKind) override { journal << text; }
+    void SetReady() override { TPaneRig::SetReady(); }
+    void ShowStatus(int code) override { TPaneRig::ShowStatus(code); }
+    void LogLine(const QString& text, TLogKind kind) override { TPaneRig::LogLine(text, kind); }
     bool ScriptRunning() const override { return false; }
     void RemoteListingFinished() override;
     // ---- TStatusLog ----

@@ -96,9 +96,9 @@ protected:
     {
         rig.readyCount = 0;
         command();
-        return WaitFor([this] {
-            return rig.state == ssReady && rig.readyCount > 0 && server.transcript.size() >= expected.size();
-        });
+        return WaitUntil(
+            [this] { return rig.state == ssReady && rig.readyCount > 0 && server.transcript.size() >= expected.size(); },
+            20000);
     }
     std::string Why() const
     {
@@ -153,7 +153,7 @@ TEST_F(FileOpsScripted, AnsweringNoToTheFolderWarningDeletesNothing)
     rig.prompts.QueueAnswer(prNo);
     rig.readyCount = 0;
     rig.ops->popDeleteClick();
-    ASSERT_TRUE(WaitFor([this] { return rig.state == ssReady && rig.readyCount > 0; })) << Why();
+    ASSERT_TRUE(WaitUntil([this] { return rig.state == ssReady && rig.readyCount > 0; }, 20000)) << Why();
     Settle(200);
     EXPECT_EQ(server.transcript, expected) << "nothing after the login's listing";
 }

@@ -95,7 +95,7 @@ protected:
     {
         rig.readyCount = 0;
         command();
-        return WaitFor([&rig] { return rig.state == ssReady && rig.readyCount > 0 && !rig.ftp->Busy; }, 60000);
+        return WaitUntil([&rig] { return rig.state == ssReady && rig.readyCount > 0 && !rig.ftp->Busy; }, 60000);
     }
     QStringList cleanup;
 };
@@ -175,7 +175,7 @@ TEST_P(FileOpsOnServer, ChmodBatchChangesTheModes)
     ASSERT_TRUE(ConnectInto(rig, p, name)) << Why(rig);
     rig.Select(rig.remoteView, {"a.sh", "b.sh"});
     rig.ops->ChmodSelection("750");
-    ASSERT_TRUE(WaitFor([&rig] { return rig.state == ssReady && !rig.ftp->Busy; })) << Why(rig);
+    ASSERT_TRUE(WaitUntil([&rig] { return rig.state == ssReady && !rig.ftp->Busy; }, 20000)) << Why(rig);
     for (const char* file : {"/a.sh", "/b.sh"})
         EXPECT_EQ(Mode(base + file), 0750) << file;
     // The listing shown afterwards carries the new bits.

@@ -416,8 +416,8 @@ TEST_F(TransferEngineScripted, AnInterruptedBatchIsTakenUpAfterTheReconnect)
     Script(Retr("f3", "33333", kSameType));
     rig.Select(rig.remoteView, {"T"});
     rig.engine->StartDownload(true);
-    ASSERT_TRUE(WaitFor([&] { return server.connections == 2; })) << Why();
-    ASSERT_TRUE(WaitFor([&] { return rig.queue.IsEmpty(); })) << Why();
+    ASSERT_TRUE(WaitUntil([&] { return server.connections == 2; }, 20000)) << Why();
+    ASSERT_TRUE(WaitUntil([&] { return rig.queue.IsEmpty(); }, 20000)) << Why();
     ASSERT_TRUE(rig.WaitReady()) << Why();
     EXPECT_EQ(server.transcript, expected);
     EXPECT_EQ(ReadAll(Local("T/f1")), "111");

@@ -70,7 +70,7 @@ TEST(TransferFaults, TwentyCutsInABatchEndWithEveryFileIntact)
         const int cutsBefore = relay.cuts;
         rig.Select(rig.remoteView, {folder});
         rig.engine->StartDownload(true);
-        ASSERT_TRUE(WaitFor([&] { return rig.queue.IsEmpty() && rig.state == ssReady; }, 60000))
+        ASSERT_TRUE(WaitUntil([&] { return rig.queue.IsEmpty() && rig.state == ssReady; }, 60000))
             << rig.journal.join(" | ").toStdString() << "\nerrors: " << rig.errors.join(" | ").toStdString();
         EXPECT_EQ(relay.cuts, cutsBefore + 1);
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
@@ -81,7 +81,7 @@ TEST(TransferFaults, TwentyCutsInABatchEndWithEveryFileIntact)
         EXPECT_EQ(QDir(local.filePath(folder)).entryList(QDir::Files).size(), kFiles);
         resumed += rig.journal.count(QStringLiteral("reconnecting"));
         rig.ftp->Quit();
-        WaitFor([&] { return rig.state == ssNotConnected; }, 5000);
+        WaitUntil([&] { return rig.state == ssNotConnected; }, 5000);
     }
     EXPECT_EQ(resumed, 20);
     for (const corvane::test::Peer& p : peers)

@@ -1,48 +1,27 @@
 #pragma once
-// A headless stand-in for the main window around the transfer engine: the real FTP component,
-// the real pane controllers on real list views, the queue, scripted prompts, and the event
-// routing the window does (the component's events to the panes, the engine and the session).
-// The session part is kept to what a batch needs: ready, busy, the state, the pending action,
-// and a reconnect after a lost connection.
-#include "client/panes/FtpRemoteSource.h"
-#include "client/panes/LocalPaneController.h"
+// A headless stand-in for the main window around the transfer engine: the shared pane rig (the
+// real FTP component, the real pane controllers on real list views, scripted prompts, the routing
+// of the component's events to the remote pane) with the engine, the queue, and the session's
+// part of a batch: ready, busy, the state, the pending action, and a reconnect after a lost
+// connection.
 #include "client/panes/PaneText.h"
-#include "client/panes/RemotePaneController.h"
 #include "client/panes/TransferEngine.h"
-#include "controls/corvview.h"
-#include "ftp/Ftp.h"
-#include "platform/ScriptedPrompts.h"
+#include "support/PaneRig.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QStringList>
-#include <QThread>
 
-#include <functional>
 #include <memory>
 
-bool WaitFor(const std::function<bool()>& done, int ms = 20000);
-
-class TTransferRig : public TPaneHost, public TTransferHost {
+class TTransferRig : public TPaneRig, public TTransferHost {
 public:
     TTransferRig();
     ~TTransferRig() override;
 
-    // ---- What the tests read ----
-    QObject owner;            // owns the component and the rig's connections to it
-    TFtp* ftp = nullptr;
-    TCorvListView localView, remoteView;
+    // ---- What the tests read (and the shared rig's members) ----
     TTransferQueue queue;
     TTransferOptions options;
-    TSettings paneSettings;     // the panes' settings, at the program's defaults
-    TPaneOptions paneOptions{paneSettings};
-    TScriptedPrompts prompts;
-    std::unique_ptr<TFtpRemoteSource> source;
-    std::unique_ptr<TLocalPaneController> local;
-    std::unique_ptr<TRemotePaneController> remote;
     std::unique_ptr<TTransferEngine> engine;
 
-    TSessionState state = ssNotConnected;
     TPendingAction pending = paNone;
     QString siteName;
     bool renameExtensions = false;
@@ -52,9 +31,7 @@ public:
     bool reconnect = false;     // reconnect after a lost connection, as the session does
     int reconnects = 0;         // at most 10, a second apart
     int completionAction = 0;   // 1: disconnect at the end of a batch
-    QStringList journal;        // log lines, "ready", "end of batch", "stats down N", ...
-    QStringList errors;         // OnFtpError texts
-    int readyCount = 0;
+    // journal: log lines, "ready", "end of batch", "reconnecting"
     int localReads = 0;
     int batchesEnded = 0;
     double bytesDown = 0, bytesUp = 0;
@@ -62,22 +39,16 @@ public:
     qint64 batchBytes = 0;      // whole files of the batches, quick connection or not
     int batchFiles = 0;
 
-    // Connects and lists the initial directory; true once ready.
-    bool Connect(const QString& host, quint16 port, const QString& user, const QString& password,
-                 const QString& initialDir = QString(), int ms = 20000);
     bool WaitReady(int ms = 60000);
     void ShowLocal(const QString& dir);
-    // Selects the rows with these captions in a pane.
-    void Select(TCorvListView& view, const QStringList& captions);
     QStringList Log() const { return journal; }
 
-    // ---- TPaneHost ----
+    // ---- TPaneHost and TTransferHost: the session's part ----
     TSessionState SessionState() const override { return state; }
     void SetSessionState(TSessionState s) override { state = s; }
     void SetBusy() override {}
-    void SetReady() override;
-    void ShowStatus(int) override {}
-    void LogLine(const QString& text, TLogKind) override { journal << text; }
+    void SetReady() override { TPaneRig::SetReady(); }
+    void LogLine(const QString& text, TLogKind kind) override { TPaneRig::LogLine(text, kind); }
     void RemoteListingFinished() override;
 
     // ---- TTransferHost ----
@@ -117,7 +88,4 @@ public:
 private:
     static std::vector<TPaneRowInfo> Rows(const TCorvListView& view, bool selectedOnly);
     void Wire();
-    void LostConnection();
-    QString host_, user_, password_, initialDir_;
-    quint16 port_ = 0;
 };

@@ -161,14 +161,14 @@ TEST_P(TransferOnServer, ResumesBothWays)
     rig.remote->FlushListingCache();
     const int listed = rig.readyCount;
     rig.remote->RefreshRemoteListing();
-    ASSERT_TRUE(WaitFor([&] { return rig.readyCount > listed; })) << Why(rig);
+    ASSERT_TRUE(WaitUntil([&] { return rig.readyCount > listed; }, 20000)) << Why(rig);
     rig.ShowLocal(local.path() + "/");
     rig.Select(rig.localView, {name});
     ASSERT_EQ(rig.localView.SelectedCount(), 1);
     rig.engine->StartUpload(true);
     // A refusal ends in ready, or (when the server resets the data connection) in a closed session.
-    ASSERT_TRUE(WaitFor([&] { return !rig.engine->BatchRunning() && (rig.state == ssReady || rig.state == ssNotConnected); },
-                        60000))
+    ASSERT_TRUE(WaitUntil([&] { return !rig.engine->BatchRunning() && (rig.state == ssReady || rig.state == ssNotConnected); },
+                          60000))
         << Why(rig);
     if (GetParam() == QLatin1String("proftpd")) {
         // ProFTPD refuses appending ("AllowStoreRestart" is off by default): the batch stops with
