@@ -52,8 +52,9 @@ void TFtp::UpdateElapsed(qint64 extra)
 // Active mode
 
 // Opens the listener on the control connection's local address (port chosen by the system) and
-// returns the PORT (IPv4) or EPRT (IPv6) command, or an empty text after a fatal error. The listener's accept step is
-// armed here, before PORT goes out: some servers connect as soon as they read PORT.
+// returns the PORT (IPv4) or EPRT (IPv6) command, or an empty text after a fatal error. The
+// listener's accept step is armed here, before the command goes out: some servers connect as soon
+// as they read it.
 QString TFtp::OpenListener(TStarSocket::TNotifyEvent acceptStep)
 {
     ListenSocket->Close();

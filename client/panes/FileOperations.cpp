@@ -308,6 +308,16 @@ void TFileOperations::DeleteSelection(bool remote)
     parts_.Session.ShowStatus(7);
     parts_.Session.SetSessionState(ssDeletingTree);
     pending_ = TPending::TreeDelete;
+    // The walk lists with LIST: MLSD from a server that follows links (pyftpdlib) shows a link to
+    // a folder as a folder, and the delete would go through it and remove what lies outside the
+    // tree. LIST shows the link as a link, which is deleted alone. The session keeps LIST.
+    if (ftp_.Features.Mlsd()) {
+        TFtpFeatures kept;
+        for (const TFtpFeatures::Feature& feature : ftp_.Features.All())
+            if (feature.Name != "MLST")
+                kept.Add(feature);
+        ftp_.Features = kept;
+    }
     std::vector<TTreeDeleteEntry> entries;
     for (const TRow& row : Selection(true))
         entries.push_back({row.Caption, row.Kind == pekFolder});

@@ -1,5 +1,7 @@
 #include "client/panes/PaneText.h"
 
+#include "ftp/MlsdParser.h"
+
 #include <QLocale>
 
 #include <limits>
@@ -107,6 +109,12 @@ QString AttribFromListingLine(const QString& line)
 {
     const qsizetype blank = line.indexOf(QLatin1Char(' '));
     const QString token = blank < 0 ? line : line.left(blank);
+    // An MLSD line states the mode as a fact ("UNIX.mode=0644"); its facts word is no attribute
+    // text even when it happens to be ten characters long ("type=file;").
+    if (token.endsWith(QLatin1Char(';')) && token.contains(QLatin1Char('='))) {
+        const std::optional<TMlsdEntry> entry = ParseMlsdLine(line.toUtf8());
+        return entry ? UnixAttributes(*entry) : QString();
+    }
     return token.size() == 10 ? token : QString();
 }
 

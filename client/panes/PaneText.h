@@ -21,7 +21,8 @@ QString PaneDateFormat();
 QString FormatLocalDate(const QDateTime& time);
 
 // The Attrib cell: the first blank-delimited token of the raw line when it is exactly ten
-// characters long (a permission string such as drwxr-xr-x), else empty.
+// characters long (a permission string such as drwxr-xr-x), else empty; for an MLSD line the
+// same text made from its type and UNIX.mode facts (empty without a mode).
 QString AttribFromListingLine(const QString& line);
 
 // "3 folder(s), 12 file(s) listed [*.*]"

@@ -2,6 +2,7 @@
 // sub-folders and a link to a folder outside it (the link goes, what it points at stays), rename,
 // move and make directory, CHMOD, and a view and an edit round trip with a real editor command.
 #include "FileOpsRig.h"
+#include "client/panes/PaneText.h"
 #include "support/Peers.h"
 #include "support/QtPrinters.h"
 
@@ -178,9 +179,13 @@ TEST_P(FileOpsOnServer, ChmodBatchChangesTheModes)
     ASSERT_TRUE(WaitUntil([&rig] { return rig.state == ssReady && !rig.ftp->Busy; }, 20000)) << Why(rig);
     for (const char* file : {"/a.sh", "/b.sh"})
         EXPECT_EQ(Mode(base + file), 0750) << file;
-    // The listing shown afterwards carries the new bits.
+    // The listing shown afterwards carries the new bits: in a LIST line, or in the UNIX.mode fact
+    // of an MLSD line (pyftpdlib's MLSD states no mode).
     const QStringList raw = rig.remote->RawListing().ToStringList();
-    EXPECT_EQ(raw.filter(QRegularExpression("^-rwxr-x--- .*a\\.sh$")).size(), 1) << raw.join("\n").toStdString();
+    const QStringList line = raw.filter(QRegularExpression(" a\\.sh$"));
+    ASSERT_EQ(line.size(), 1) << raw.join("\n").toStdString();
+    if (!rig.ftp->Features.Mlsd() || p.name != "pyftpdlib")
+        EXPECT_EQ(AttribFromListingLine(line[0]), "-rwxr-x---") << line[0].toStdString();
 }
 
 TEST_P(FileOpsOnServer, ViewAndEditRoundTripWithAnEditorCommand)

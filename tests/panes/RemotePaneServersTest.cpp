@@ -118,7 +118,9 @@ TEST_P(RemotePaneOnServer, ListsHomeAndGoesIntoAFolderAndBack)
     ASSERT_GE(data, 0);
     EXPECT_EQ(view.Model().ImageIndex(data), pekFile);
     EXPECT_EQ(view.Model().Cell(data, 1), "12,345");
-    EXPECT_EQ(view.Model().Cell(data, 2), QLocale().toString(QDateTime(QDate(2001, 2, 10), QTime(0, 0)), PaneDateFormat()));
+    // LIST shows an old file's day only; MLSD (the servers whose FEAT lists MLST) its exact time.
+    const QDateTime shown = ftp.Features.Mlsd() ? stamp : QDateTime(QDate(2001, 2, 10), QTime(0, 0));
+    EXPECT_EQ(view.Model().Cell(data, 2), QLocale().toString(shown, PaneDateFormat()));
     EXPECT_EQ(view.Model().ImageIndex(int(Captions(view).indexOf("inner"))), pekFolder);
     EXPECT_EQ(panes.Remote().CountText(), "1 folder(s), 1 file(s) listed [*.*]");
 

@@ -1,6 +1,7 @@
 // The remote pane: listing, parent rows, filters, links, the cache, the path box, navigation.
 #include "PaneFakes.h"
 #include "client/panes/PaneDialogs.h"
+#include "client/panes/PaneText.h"
 #include "client/panes/PaneTypes.h"
 #include "client/panes/Panes.h"
 #include "controls/corvview.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -111,6 +113,50 @@ TEST_F(RemotePane, RowsKindsCellsAndCounts)
     EXPECT_EQ(host.State, ssReady);
     EXPECT_EQ(panes.CurrentRemoteDir(), "/");
     EXPECT_EQ(panes.Remote().RawListing().ToStringList(), kHome);
+}
+
+// The same folder as an MLSD listing (the form proftpd sends): the same rows, kinds, sizes and
+// attributes as from LIST, the listed folder and its parent left out, and the same again when
+// the folder is read back from the cache. The raw listing is what the server sent.
+TEST_F(RemotePane, MlsdListingShowsTheSameRowsAsListAndFromTheCache)
+{
+    const QStringList mlsd = {
+        "type=cdir;modify=20260105123000;UNIX.mode=0755; .",
+        "type=pdir;modify=20260105123000;UNIX.mode=0755; ..",
+        "modify=20260105123000;perm=flcdmpe;type=dir;UNIX.mode=0755; pub",
+        "Type=dir;Modify=20260105123000;UNIX.mode=0755; incoming",
+        "type=OS.unix=slink:/usr/share/doc;size=15;modify=20260105123000;UNIX.mode=0777; docs",
+        "type=file;size=1024;modify=20010210120000;UNIX.mode=0644;UNIX.owner=ftp;UNIX.group=ftp; readme.txt",
+        "modify=20030303120000;perm=adfrw;size=1234567;type=file;UNIX.mode=0644; big.iso",
+        "type=file;size=0;modify=20030303120000; notes.doc",
+    };
+    auto rows = [this] {
+        QStringList out;
+        for (int i = 0; i < View().RowCount(); ++i)
+            out << QStringLiteral("%1 %2 [%3] %4")
+                       .arg(View().Model().Caption(i))
+                       .arg(View().Model().ImageIndex(i))
+                       .arg(View().Model().Cell(i, 1), View().Model().Cell(i, 3));
+        return out;
+    };
+    ASSERT_TRUE(Enter("/pub", kHome, ssLoggingIn));
+    QStringList fromList = rows();
+    Enter("/", {}, ssCommand);
+    ASSERT_TRUE(Enter("/pub", mlsd, ssRefreshing));
+    // notes.doc states no mode: no attribute text (LIST's line had one).
+    const qsizetype notes = fromList.indexOf(QRegularExpression("notes\\.doc .*"));
+    ASSERT_GE(notes, 0) << fromList.join(" | ").toStdString();
+    fromList[notes] = QStringLiteral("notes.doc %1 [0] ").arg(int(pekFile));
+    EXPECT_EQ(rows(), fromList);
+    EXPECT_EQ(panes.Remote().CountText(), "2 folder(s), 3 file(s) listed [*.*]");
+    // The UTC time of the server, in local time and the pane's format.
+    EXPECT_EQ(View().Model().Cell(RowOf("readme.txt"), 2),
+              QLocale().toString(QDateTime(QDate(2001, 2, 10), QTime(12, 0), Qt::UTC).toLocalTime(), PaneDateFormat()));
+    EXPECT_EQ(panes.Remote().RawListing().ToStringList(), mlsd);
+
+    Enter("/", {}, ssCommand);
+    EXPECT_FALSE(Enter("/pub", {}, ssCommand)); // from the cache
+    EXPECT_EQ(rows(), fromList);
 }
 
 TEST_F(RemotePane, ResolvedLinksAreFiles)
