@@ -310,8 +310,12 @@ void TFileOperations::DeleteSelection(bool remote)
     pending_ = TPending::TreeDelete;
     // The walk lists with LIST: MLSD from a server that follows links (pyftpdlib) shows a link to
     // a folder as a folder, and the delete would go through it and remove what lies outside the
-    // tree. LIST shows the link as a link, which is deleted alone. The session keeps LIST.
+    // tree. LIST shows the link as a link, which is deleted alone. The session keeps LIST. The
+    // selected rows may themselves come from such a listing (or from the cache of one): the plan
+    // checks the selected folders against a LIST of this folder before entering any.
+    const bool checkFolders = ftp_.Features.Mlsd() || mlsdDropped_;
     if (ftp_.Features.Mlsd()) {
+        mlsdDropped_ = true;
         TFtpFeatures kept;
         for (const TFtpFeatures::Feature& feature : ftp_.Features.All())
             if (feature.Name != "MLST")
@@ -321,7 +325,7 @@ void TFileOperations::DeleteSelection(bool remote)
     std::vector<TTreeDeleteEntry> entries;
     for (const TRow& row : Selection(true))
         entries.push_back({row.Caption, row.Kind == pekFolder});
-    tree_.Start(parts_.Remote.CurrentRemoteDir(), entries);
+    tree_.Start(parts_.Remote.CurrentRemoteDir(), entries, checkFolders);
     if (tree_.HasFolders()) {
         const TPromptResult answer = parts_.Prompts.MessageBox(
             TMessageKind::Warning,

@@ -128,6 +128,7 @@ private:
     TFileOpsParts parts_;
     TFtp& ftp_;
     TRemoteTreeDelete tree_;
+    bool mlsdDropped_ = false; // a tree delete took MLSD from a session: cached listings may be MLSD's
     TPending pending_ = TPending::None;
     QStringList names_;        // names to move or CHMOD, first first
     QString moveTarget_;

@@ -2,14 +2,18 @@
 
 #include "client/panes/PathHelpers.h"
 
+#include <algorithm>
+
 void TRemoteTreeDelete::Clear()
 {
     names_.clear();
     scan_.clear();
     removal_.clear();
+    unchecked_.clear();
 }
 
-void TRemoteTreeDelete::Start(const QString& startDir, const std::vector<TTreeDeleteEntry>& selection)
+void TRemoteTreeDelete::Start(const QString& startDir, const std::vector<TTreeDeleteEntry>& selection,
+                              bool checkFolders)
 {
     Clear();
     startDir_ = AddTrailingSeparator(startDir);
@@ -17,7 +21,9 @@ void TRemoteTreeDelete::Start(const QString& startDir, const std::vector<TTreeDe
     stopReason_.clear();
     aborting_ = false;
     for (const TTreeDeleteEntry& entry : selection) {
-        if (entry.IsFolder)
+        if (entry.IsFolder && checkFolders)
+            unchecked_ << entry.Name;
+        else if (entry.IsFolder)
             scan_ << startDir_ + entry.Name;
         else
             names_ << entry.Name;
@@ -35,6 +41,8 @@ TTreeDeleteCommand TRemoteTreeDelete::Step()
 {
     // The names are kept as names, not as paths cut at their last separator: a server's file
     // name may hold a backslash, and cutting there would delete another file.
+    if (!unchecked_.isEmpty())
+        return {TTreeDeleteCommand::ChangeDir, startDir_};
     if (!names_.isEmpty())
         return {TTreeDeleteCommand::DeleteFile, names_.first()};
     if (!scan_.isEmpty())
@@ -56,6 +64,24 @@ TTreeDeleteCommand TRemoteTreeDelete::FileDeleted()
 TTreeDeleteCommand TRemoteTreeDelete::FolderListed(const QString& currentDir,
                                                    const std::vector<TTreeDeleteEntry>& entries)
 {
+    if (!unchecked_.isEmpty()) {
+        if (aborting_)
+            return StopAndReturn(QString());
+        if (AddTrailingSeparator(currentDir) != startDir_)
+            return StopAndReturn(QStringLiteral("Delete stopped: the server did not list ") + startDir_);
+        // Only what this listing calls a folder is entered; a link, a file, or a name it no longer
+        // shows is deleted as a name (DELE of a missing name is merely refused).
+        for (const QString& name : std::as_const(unchecked_)) {
+            const auto it = std::find_if(entries.begin(), entries.end(),
+                                         [&name](const TTreeDeleteEntry& e) { return e.Name == name; });
+            if (it != entries.end() && it->IsFolder)
+                scan_ << startDir_ + name;
+            else
+                names_ << name;
+        }
+        unchecked_.clear();
+        return Step();
+    }
     if (scan_.isEmpty())
         return Step();
     const QString folder = scan_.first();

@@ -6,6 +6,10 @@
 //  - the scan list: folders still to be entered and listed, in order of discovery;
 //  - the removal list: folders already scanned, removed with RMD from its end, so that every
 //    folder goes after all folders below it.
+// When the rows the user selected came from a listing that may show a link to a folder as a
+// folder (MLSD from a server that follows links), the start directory is listed once more first
+// and each selected folder is taken as a folder only if that listing agrees; otherwise it is a
+// name, deleted and never entered.
 // The caller (TFileOperations) runs each command on the FTP component and hands the outcome
 // back. Nothing here recurses: a tree of any depth is two flat lists.
 #include <QString>
@@ -34,9 +38,10 @@ struct TTreeDeleteEntry {
 
 class TRemoteTreeDelete {
 public:
-    // A new delete in `startDir` (with "/") of the selected rows.
-    void Start(const QString& startDir, const std::vector<TTreeDeleteEntry>& selection);
-    bool HasFolders() const { return !scan_.isEmpty(); }
+    // A new delete in `startDir` (with "/") of the selected rows; `checkFolders`: the selected
+    // folders are checked against a fresh listing of the start directory before any is entered.
+    void Start(const QString& startDir, const std::vector<TTreeDeleteEntry>& selection, bool checkFolders = false);
+    bool HasFolders() const { return !scan_.isEmpty() || !unchecked_.isEmpty(); }
 
     // The next command while nothing is outstanding.
     TTreeDeleteCommand Step();
@@ -71,6 +76,7 @@ private:
     QStringList names_;
     QStringList scan_;
     QStringList removal_;
+    QStringList unchecked_; // selected folders awaiting the start directory's fresh listing
     QString lastRemoved_;
     QString stopReason_;
     bool aborting_ = false;

@@ -24,9 +24,10 @@ QString Show(const TTreeDeleteCommand& c)
 // Plays a delete against a tree held in memory (folder path -> entries), answering every command
 // as a server that does what it is asked; returns the commands in order.
 QStringList Play(TRemoteTreeDelete& plan, const QMap<QString, std::vector<TTreeDeleteEntry>>& tree,
-                 const QString& start, const std::vector<TTreeDeleteEntry>& selection, int abortAfter = -1)
+                 const QString& start, const std::vector<TTreeDeleteEntry>& selection, int abortAfter = -1,
+                 bool checkFolders = false)
 {
-    plan.Start(start, selection);
+    plan.Start(start, selection, checkFolders);
     QStringList out;
     TTreeDeleteCommand c = plan.Step();
     QString here = start;
@@ -36,7 +37,14 @@ QStringList Play(TRemoteTreeDelete& plan, const QMap<QString, std::vector<TTreeD
             plan.RequestAbort();
         switch (c.Kind) {
         case TKind::DeleteFile: c = plan.FileDeleted(); break;
-        case TKind::ChangeDir: here = c.Argument + "/"; c = plan.FolderListed(here, tree.value(c.Argument)); break;
+        case TKind::ChangeDir: {
+            QString dir = c.Argument; // a folder to scan, or the start folder (with "/") to check
+            if (dir.size() > 1 && dir.endsWith('/'))
+                dir.chop(1);
+            here = dir + "/";
+            c = plan.FolderListed(here, tree.value(dir));
+            break;
+        }
         case TKind::ReturnToStart: here = start; c = plan.ReadyToRemove(); break;
         case TKind::RemoveDir: c = plan.FolderRemoved(); break;
         case TKind::Finish: case TKind::Stop: return out;
@@ -64,6 +72,24 @@ TEST(TreeDeletePlan, LinksAreDeletedAsNamesNeverEntered)
     const QMap<QString, std::vector<TTreeDeleteEntry>> tree{{"/A", {{"to-root", false}, {"f", false}}}};
     const QStringList commands = Play(plan, tree, "/", {{"A", true}, {"link-to-etc", false}});
     EXPECT_EQ(commands, QStringList({"DELE link-to-etc", "CWD /A", "DELE to-root", "DELE f", "BACK /", "RMD /A", "FINISH"}));
+}
+
+// Selected rows from a listing that shows a link to a folder as a folder (MLSD from a server that
+// follows links): the start folder is listed again and only what that listing calls a folder is
+// entered; the link, and a name gone meanwhile, are deleted as names.
+TEST(TreeDeletePlan, CheckedSelectionEntersOnlyWhatTheFreshListingCallsAFolder)
+{
+    TRemoteTreeDelete plan;
+    const QMap<QString, std::vector<TTreeDeleteEntry>> tree{
+        {"/pub", {{"real", true}, {"to-outside", false}, {"f.txt", false}}},
+        {"/pub/real", {{"r.txt", false}}},
+        {"/outside", {{"keep.txt", false}}},
+    };
+    EXPECT_EQ(Play(plan, tree, "/pub/", {{"f.txt", false}, {"to-outside", true}, {"real", true}, {"gone", true}}, -1, true),
+              QStringList({"CWD /pub/", "DELE f.txt", "DELE to-outside", "DELE gone", "CWD /pub/real", "DELE r.txt",
+                           "BACK /pub/", "RMD /pub/real", "FINISH"}));
+    // Unchecked, the same selection enters the link (the fault this guards against).
+    EXPECT_TRUE(Play(plan, tree, "/pub/", {{"to-outside", true}}).contains("CWD /pub/to-outside"));
 }
 
 TEST(TreeDeletePlan, NamesAreNeverCutAtABackslash)

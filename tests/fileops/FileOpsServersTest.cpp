@@ -129,6 +129,29 @@ TEST_P(FileOpsOnServer, RecursiveDeleteRemovesTheTreeAndOnlyTheLinkOfAFolderOuts
     EXPECT_FALSE(rig.RemoteCaptions().contains("victim"));
 }
 
+// The link itself selected: servers whose MLSD follows links list it as a folder, and the delete
+// must not go through it.
+TEST_P(FileOpsOnServer, ASelectedLinkToAFolderOutsideIsNeverEntered)
+{
+    CORVANE_REQUIRE_PEER(p, GetParam());
+    const QString base = QDir(p.userRoot).filePath(Unique("dellink"));
+    cleanup << base;
+    Write(base + "/outside/keep.txt", "keep");
+    QDir().mkpath(base + "/here");
+    ASSERT_TRUE(QFile::link("../outside", base + "/here/to-outside"));
+    Write(base + "/here/plain.txt", "x");
+    GiveToServer(base, p.userRoot);
+
+    TFileOpsRig rig;
+    ASSERT_TRUE(ConnectInto(rig, p, QFileInfo(base).fileName() + "/here")) << Why(rig);
+    rig.Select(rig.remoteView, {"to-outside"});
+    ASSERT_EQ(rig.remoteView.SelectedCount(), 1);
+    ASSERT_TRUE(Run(rig, [&rig] { rig.ops->popDeleteClick(); })) << Why(rig);
+
+    EXPECT_EQ(Read(base + "/outside/keep.txt"), "keep") << Why(rig);
+    EXPECT_EQ(Read(base + "/here/plain.txt"), "x");
+}
+
 TEST_P(FileOpsOnServer, RenameMoveAndMakeDirectory)
 {
     CORVANE_REQUIRE_PEER(p, GetParam());
@@ -184,8 +207,9 @@ TEST_P(FileOpsOnServer, ChmodBatchChangesTheModes)
     const QStringList raw = rig.remote->RawListing().ToStringList();
     const QStringList line = raw.filter(QRegularExpression(" a\\.sh$"));
     ASSERT_EQ(line.size(), 1) << raw.join("\n").toStdString();
-    if (!rig.ftp->Features.Mlsd() || p.name != "pyftpdlib")
+    if (!rig.ftp->Features.Mlsd() || p.name != "pyftpdlib") {
         EXPECT_EQ(AttribFromListingLine(line[0]), "-rwxr-x---") << line[0].toStdString();
+    }
 }
 
 TEST_P(FileOpsOnServer, ViewAndEditRoundTripWithAnEditorCommand)
