@@ -99,25 +99,25 @@ TEST(FtpExtendedData, PassiveCommandFollowsTheFamilyTheFeatureListAndARefusal)
         const char* name;
         bool ipv6;
         const char* feat;
-        QList<TScriptStep> first, second; // the replies from TYPE I to RETR
+        QList<TScriptStep> first, second; // the replies from TYPE I (the first only) to RETR
         QStringList commands;             // both downloads
     } rows[] = {
         {"IPv4, EPSV listed", false, kFeatEpsv,
          {R("200 ok\r\n"), R("229 Entering Extended Passive Mode %EPSV%\r\n"), SendData("one")},
-         {R("200 ok\r\n"), R("229 Entering Extended Passive Mode %EPSV%\r\n"), SendData("two")},
-         {"TYPE I", "EPSV", "RETR one", "TYPE I", "EPSV", "RETR two"}},
+         {R("229 Entering Extended Passive Mode %EPSV%\r\n"), SendData("two")},
+         {"TYPE I", "EPSV", "RETR one", "EPSV", "RETR two"}},
         {"IPv4, EPSV listed but refused", false, kFeatEpsv,
          {R("200 ok\r\n"), R("500 EPSV not understood\r\n"), R("227 Entering Passive Mode %PASV%\r\n"), SendData("one")},
-         {R("200 ok\r\n"), R("227 Entering Passive Mode %PASV%\r\n"), SendData("two")},
-         {"TYPE I", "EPSV", "PASV", "RETR one", "TYPE I", "PASV", "RETR two"}},
+         {R("227 Entering Passive Mode %PASV%\r\n"), SendData("two")},
+         {"TYPE I", "EPSV", "PASV", "RETR one", "PASV", "RETR two"}},
         {"IPv4, no FEAT", false, kNoFeat,
          {R("200 ok\r\n"), R("227 Entering Passive Mode %PASV%\r\n"), SendData("one")},
-         {R("200 ok\r\n"), R("227 Entering Passive Mode %PASV%\r\n"), SendData("two")},
-         {"TYPE I", "PASV", "RETR one", "TYPE I", "PASV", "RETR two"}},
+         {R("227 Entering Passive Mode %PASV%\r\n"), SendData("two")},
+         {"TYPE I", "PASV", "RETR one", "PASV", "RETR two"}},
         {"IPv6, no FEAT", true, kNoFeat,
          {R("200 ok\r\n"), R("229 Entering Extended Passive Mode %EPSV%\r\n"), SendData("one")},
-         {R("200 ok\r\n"), R("229 Entering Extended Passive Mode %EPSV%\r\n"), SendData("two")},
-         {"TYPE I", "EPSV", "RETR one", "TYPE I", "EPSV", "RETR two"}},
+         {R("229 Entering Extended Passive Mode %EPSV%\r\n"), SendData("two")},
+         {"TYPE I", "EPSV", "RETR one", "EPSV", "RETR two"}},
     };
     for (const auto& row : rows) {
         TSessionFixture f(row.ipv6, row.feat);
@@ -285,18 +285,18 @@ TEST(FtpExtendedData, MlsdWhenListedAndListAfterARefusal)
     } rows[] = {
         {"MLST listed", featMlst,
          {R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(mlsd)},
-         {R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(mlsd)},
-         {"TYPE A", "PASV", "MLSD", "TYPE A", "PASV", "MLSD"},
+         {R("227 %PASV%\r\n"), SendData(mlsd)},
+         {"TYPE A", "PASV", "MLSD", "PASV", "MLSD"},
          {"type=cdir;modify=20261215184532; .", "type=file;size=31;modify=20261215184532; name with spaces.txt"}},
         {"MLSD refused", featMlst,
          {R("200 ok\r\n"), R("227 %PASV%\r\n"), R("550 MLSD not allowed here\r\n"), R("227 %PASV%\r\n"), SendData(list)},
-         {R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(list)},
-         {"TYPE A", "PASV", "MLSD", "PASV", "LIST", "TYPE A", "PASV", "LIST"},
+         {R("227 %PASV%\r\n"), SendData(list)},
+         {"TYPE A", "PASV", "MLSD", "PASV", "LIST", "PASV", "LIST"},
          {"-rw-r--r-- 1 u g 31 Dec 15 18:45 name with spaces.txt"}},
         {"no MLST", kNoFeat,
          {R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(list)},
-         {R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(list)},
-         {"TYPE A", "PASV", "LIST", "TYPE A", "PASV", "LIST"},
+         {R("227 %PASV%\r\n"), SendData(list)},
+         {"TYPE A", "PASV", "LIST", "PASV", "LIST"},
          {"-rw-r--r-- 1 u g 31 Dec 15 18:45 name with spaces.txt"}},
     };
     for (const auto& row : rows) {
