@@ -4,6 +4,7 @@
 #include "NetTestWait.h"
 #include "net/StarSocket.h"
 #include "net/WinsockErrors.h"
+#include "net/ZeroCopy.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <netdb.h>
 #include <poll.h>
@@ -700,3 +702,27 @@ TEST(WinsockErrors, PlatformErrorsMapToWinsockNumbers)
 }
 
 } // namespace
+
+// An upload without a copy (sendfile) to a peer that has closed its end: sendfile cannot be told
+// MSG_NOSIGNAL, so SIGPIPE would end the program; the block must come back as EPIPE, with no
+// SIGPIPE left pending, like every other send.
+TEST(ZeroCopySend, APeerThatHasGoneIsEpipeNotSigpipe)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("data.bin")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write(QByteArray(256 * 1024, 'x'));
+    file.flush();
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ::close(pair[1]);
+    off_t offset = 0;
+    const long sent = SendFileBlock(pair[0], file.handle(), &offset, 64 * 1024);
+    const int sendErrno = errno;
+    ::close(pair[0]);
+    EXPECT_EQ(sent, -1);
+    EXPECT_EQ(sendErrno, EPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
