@@ -39,10 +39,11 @@ TTreeDeleteCommand TRemoteTreeDelete::StopAndReturn(const QString& reason)
 
 TTreeDeleteCommand TRemoteTreeDelete::Step()
 {
-    // The names are kept as names, not as paths cut at their last separator: a server's file
-    // name may hold a backslash, and cutting there would delete another file.
+    // Selected folders still to be checked: the start folder is listed first.
     if (!unchecked_.isEmpty())
         return {TTreeDeleteCommand::ChangeDir, startDir_};
+    // The names are kept as names, not as paths cut at their last separator: a server's file
+    // name may hold a backslash, and cutting there would delete another file.
     if (!names_.isEmpty())
         return {TTreeDeleteCommand::DeleteFile, names_.first()};
     if (!scan_.isEmpty())
