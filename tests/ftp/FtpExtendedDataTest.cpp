@@ -12,6 +12,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <memory>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 TScriptStep R(const char* reply)
@@ -202,6 +208,46 @@ protected:
     }
 };
 
+// A port held on one loopback address, bound but not listening: a connection there is refused
+// at once, and no other process on the machine (a peer listening on 127.0.0.1 only, another
+// test's server) can take the port and answer in the scripted server's place.
+class TRefusedPort {
+public:
+    TRefusedPort(bool ipv6, quint16 port)
+    {
+        Fd_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+        if (Fd_ < 0)
+            return;
+        int rc;
+        if (ipv6) {
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            a.sin6_port = htons(port);
+            a.sin6_addr = in6addr_loopback;
+            rc = ::bind(Fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        } else {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(port);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            rc = ::bind(Fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+        Held_ = rc == 0;
+    }
+    ~TRefusedPort()
+    {
+        if (Fd_ >= 0)
+            ::close(Fd_);
+    }
+    TRefusedPort(const TRefusedPort&) = delete;
+    TRefusedPort& operator=(const TRefusedPort&) = delete;
+    bool Held() const { return Held_; }
+
+private:
+    int Fd_ = -1;
+    bool Held_ = false;
+};
+
 } // namespace
 
 // A name's addresses are tried in the resolver's order: a refused address moves on to the next
@@ -219,7 +265,16 @@ TEST(FtpAddressAttempts, RefusedAddressMovesOnToTheNextInOrder)
         {true, {QHostAddress(QStringLiteral("::1")), QHostAddress(QStringLiteral("127.0.0.1"))}, "::1", false},
     };
     for (const auto& row : rows) {
-        TScriptedServer server(0, row.serverIpv6);
+        // The server's port on the other family is held refused; a port someone else has there
+        // is given back and another drawn.
+        std::unique_ptr<TScriptedServer> held;
+        std::unique_ptr<TRefusedPort> refused;
+        for (int tries = 0; tries < 20 && !(refused && refused->Held()); ++tries) {
+            held = std::make_unique<TScriptedServer>(0, row.serverIpv6);
+            refused = std::make_unique<TRefusedPort>(!row.serverIpv6, held->Port());
+        }
+        ASSERT_TRUE(refused->Held()) << "no port free on both loopback addresses";
+        TScriptedServer& server = *held;
         server.steps = {R("331 pw\r\n"), R("230 ok\r\n"), R(kNoFeat), R("215 UNIX Type: L8\r\n"), R("502 no REST\r\n"),
                         R("257 \"/\"\r\n")};
         QObject owner;
