@@ -345,6 +345,8 @@ private:
     // ---- The addresses of a look-up, one after the other (FtpAddressAttempts.cpp) ----
     void ConnectResolvedAddress(qsizetype index);
     bool ConnectNextAddress();
+    void AddressTimedOut();
+    qint64 AttemptTimeLeftMs() const;
 
     // ---- EPSV/EPRT and MLSD (FtpExtendedData.cpp) ----
     bool ServerIsIPv6() const;
@@ -394,6 +396,7 @@ private:
     QTimer* FinalReplyTimer = nullptr;  // bounds the wait after a 426
     QTimer* ReplyTimer = nullptr;       // bounds a multi-line reply from its first line
     QTimer* TransferTimer = nullptr;    // a data operation without any sign of life for the time-out
+    QTimer* AddressTimer = nullptr;     // an address's share of the connect time-out, while others remain
     int ReplyLines = 0;                 // lines of the reply being read (before its last line)
     qint64 ReplyBytes = 0;
     QString ServerAddress;          // the FTP server's own address: data connections go there only

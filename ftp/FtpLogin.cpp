@@ -2,6 +2,7 @@
 // states of the login and of the single commands.
 #include "ftp/Ftp.h"
 #include "net/HostPort.h"
+#include "net/WinsockErrors.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -110,6 +111,7 @@ void TFtp::HostResolved()
 
 void TFtp::ControlConnected()
 {
+    AddressTimer->stop();
     if (LastError != 0) {
         // The connect notice carries the failure (refused, unreachable): waiting for a greeting
         // that cannot come would only end at the time-out, or never when there is none.
@@ -205,7 +207,9 @@ void TFtp::ReadSocksReply()
 
 void TFtp::ControlTimedOut()
 {
-    // The socket has closed itself already.
+    // The socket has closed itself already; the attempt ends as a time-out, not as whatever
+    // failed before it (an address refused on the way).
+    LastError = Winsock::WSAETIMEDOUT;
     SetState(rsNone);
     if (!RetryTimer->isActive())
         RetryOrFail(false);

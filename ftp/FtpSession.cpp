@@ -56,6 +56,9 @@ TFtp::TFtp(QObject* owner)
     ReplyTimer = new QTimer(this);
     ReplyTimer->setSingleShot(true);
     QObject::connect(ReplyTimer, &QTimer::timeout, this, [this] { ReplyTimedOut(); });
+    AddressTimer = new QTimer(this);
+    AddressTimer->setSingleShot(true);
+    QObject::connect(AddressTimer, &QTimer::timeout, this, [this] { AddressTimedOut(); });
     TransferTimer = new QTimer(this);
     TransferTimer->setSingleShot(false); // looks at op_.TransferSeen once per time-out
     QObject::connect(TransferTimer, &QTimer::timeout, this, [this] { TransferStalled(); });
@@ -235,6 +238,7 @@ void TFtp::Close()
     FinalReplyTimer->stop();
     ReplyTimer->stop();
     TransferTimer->stop();
+    AddressTimer->stop();
     ReplyLines = 0;
     ReplyBytes = 0;
     InMessage = false;

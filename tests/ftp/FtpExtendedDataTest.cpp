@@ -3,6 +3,7 @@
 // look-up tried in order, and SOCKS 4, which cannot reach IPv6.
 #include "FtpTestSupport.h"
 #include "ScriptedServer.h"
+#include "net/WinsockErrors.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,55 @@ private:
     bool Held_ = false;
 };
 
+// An address whose connects never complete: a listener with a backlog of none, filled by one
+// connection that is never accepted. The kernel then drops every further SYN, so a connect there
+// neither succeeds nor is refused, as to a host that drops packets. All of it ends with the
+// object: nothing outlives the test.
+class TStalledAddress {
+public:
+    TStalledAddress(bool ipv6, quint16 port)
+    {
+        const int family = ipv6 ? AF_INET6 : AF_INET;
+        sockaddr_storage address{};
+        socklen_t length;
+        if (ipv6) {
+            auto* a = reinterpret_cast<sockaddr_in6*>(&address);
+            a->sin6_family = AF_INET6;
+            a->sin6_port = htons(port);
+            a->sin6_addr = in6addr_loopback;
+            length = sizeof *a;
+        } else {
+            auto* a = reinterpret_cast<sockaddr_in*>(&address);
+            a->sin_family = AF_INET;
+            a->sin_port = htons(port);
+            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            length = sizeof *a;
+        }
+        Listener_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        if (Listener_ < 0 || ::setsockopt(Listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
+            || ::bind(Listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(Listener_, 0) != 0)
+            return;
+        // The one connection the queue holds; it completes at once on loopback.
+        Filler_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        Held_ = Filler_ >= 0 && ::connect(Filler_, reinterpret_cast<sockaddr*>(&address), length) == 0;
+    }
+    ~TStalledAddress()
+    {
+        for (const int fd : {Filler_, Listener_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    TStalledAddress(const TStalledAddress&) = delete;
+    TStalledAddress& operator=(const TStalledAddress&) = delete;
+    bool Held() const { return Held_; }
+
+private:
+    int Listener_ = -1;
+    int Filler_ = -1;
+    bool Held_ = false;
+};
+
 } // namespace
 
 // A name's addresses are tried in the resolver's order: a refused address moves on to the next
@@ -297,6 +347,66 @@ TEST(FtpAddressAttempts, RefusedAddressMovesOnToTheNextInOrder)
         EXPECT_EQ(server.connections, 1);
         EXPECT_EQ(server.transcript.value(0), QStringLiteral("USER u"));
     }
+}
+
+// The connect time-out bounds all of a name's addresses together. It covers reaching an address
+// (the greeting then has a countdown of its own): an address that never answers gets a share of
+// what is left, so a dead first address (a network that drops IPv6) cannot keep the session from
+// the next, and the next gets only what is left, never a fresh countdown. With every address
+// dead the attempt ends as a time-out; the next connect walks them again and takes the one that
+// has come to life.
+TEST(FtpAddressAttempts, ConnectTimeOutBoundsAllAddressesTogether)
+{
+    quint16 port = 0;
+    std::unique_ptr<TStalledAddress> dead6, dead4;
+    for (int tries = 0; tries < 20 && !(dead4 && dead4->Held()); ++tries) {
+        port = TScriptedServer().Port(); // a free port, let go again
+        dead6 = std::make_unique<TStalledAddress>(true, port);
+        dead4 = dead6->Held() ? std::make_unique<TStalledAddress>(false, port) : nullptr;
+    }
+    ASSERT_TRUE(dead4 && dead4->Held()) << "no port free on both loopback addresses";
+    QObject owner;
+    auto& ftp = *new TFixedAddressFtp(&owner);
+    ftp.Addresses = {QHostAddress(QStringLiteral("::1")), QHostAddress(QStringLiteral("127.0.0.1"))};
+    TEventLog log;
+    log.Attach(ftp);
+    ftp.SetFtpServer(QStringLiteral("localhost"));
+    ftp.FtpPort = port;
+    ftp.UserName = QStringLiteral("u");
+    ftp.UserPassword = QStringLiteral("p");
+    ftp.TimeOutConnect = 8;
+    ftp.TimeOutTickMs = 200;
+    // The countdown the second address starts with, read as soon as its connect has begun.
+    int secondCountdown = -1;
+    QObject::connect(&ftp, &TFtp::OnFtpInfo, &log.context, [&](TFtp*, int info, const QString& text) {
+        if (info == ftpInfoResolved && text == QLatin1String("127.0.0.1"))
+            QTimer::singleShot(0, &log.context, [&] { secondCountdown = ftp.TimeOutLeft; });
+    });
+
+    ftp.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return log.Has("ftpInfoAllAttemptsFailed ") || log.ended; }, 20000));
+    EXPECT_FALSE(log.Has("LoggedIn"));
+    EXPECT_TRUE(log.Has("ftpInfoNote No connection to ::1 (WSAETIMEDOUT); trying the next address"))
+        << log.lines.join(" | ").toStdString();
+    EXPECT_TRUE(log.Has("ftpInfoResolved 127.0.0.1")) << log.lines.join(" | ").toStdString();
+    EXPECT_GT(secondCountdown, 0);
+    EXPECT_LT(secondCountdown, ftp.TimeOutConnect);
+    EXPECT_EQ(ftp.LastError, Winsock::WSAETIMEDOUT) << WinsockErrorName(ftp.LastError).toStdString();
+    EXPECT_EQ(log.Only({"ftpInfoAttempt"}), (QStringList{"ftpInfoAttempt 1", "ftpInfoAttempt 1"}));
+
+    // IPv4 comes to life; IPv6 still drops everything. Connecting again reaches the server.
+    dead4.reset();
+    TScriptedServer server(port, false);
+    ASSERT_EQ(server.Port(), port);
+    server.steps = {R("331 pw\r\n"), R("230 ok\r\n"), R(kNoFeat), R("215 UNIX Type: L8\r\n"), R("502 no REST\r\n"),
+                    R("257 \"/\"\r\n")};
+    log.lines.clear();
+    log.ended = false;
+    ftp.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return log.Has("ftpInfoAllAttemptsFailed ") || log.ended; }, 20000));
+    EXPECT_TRUE(log.Has("LoggedIn")) << log.lines.join(" | ").toStdString();
+    EXPECT_TRUE(log.Has("ftpInfoConnected 127.0.0.1")) << log.lines.join(" | ").toStdString();
+    EXPECT_EQ(server.transcript.value(0), QStringLiteral("USER u"));
 }
 
 // SOCKS 4 carries IPv4 addresses only: a server given as an IPv6 address cannot be reached
