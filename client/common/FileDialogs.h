@@ -3,6 +3,7 @@
 // built-in text editor. The file operations (client/panes) use this interface; the dialogs
 // (client/dialogs) implement it; tests answer without a window.
 #include "ftp/FtpTypes.h"
+#include "ftp/NameCodec.h"
 #include "ftp/RawListing.h"
 
 #include <QString>
@@ -11,9 +12,11 @@
 struct TPropertiesSubject {
     bool Remote = false;
     QString Caption;
-    // Remote: the raw lines of the listing shown and the server kind they are read with.
+    // Remote: the raw lines of the listing shown, the server kind and the site's encoding they
+    // are read with (the caption is a name as that encoding decoded it).
     TRawListing Listing;
     TFTPServerType ServerType = ftpstDefault;
+    TNameCodec Names;
     // Local: the directory (with separator), the row's size and date texts and its kind.
     QString LocalDir;
     QString SizeText;

@@ -37,6 +37,9 @@ void FillRemote(const TPropertiesSubject& s, TFilePropertiesView& view)
     if (s.Caption == QLatin1String(".") || s.Caption == QLatin1String(".."))
         return;
     TListingParser parser(s.ServerType);
+    // The caption is a name as the site's encoding read it: the line must be read the same way.
+    TNameCodec names = s.Names;
+    parser.SetNameCodec(&names);
     for (qsizetype i = 0; i < s.Listing.size(); ++i) {
         ListEntry entry;
         if (!parser.ParseListLine(s.Listing.Bytes(i), entry) || entry.Name != s.Caption || s.Caption.isEmpty())

@@ -707,6 +707,7 @@ void TFileOperations::popPropertiesClick()
     if (remote) {
         subject.Listing = parts_.Remote.RawListing();
         subject.ServerType = ftp_.ServerType;
+        subject.Names = ftp_.NameCodec;
     } else {
         subject.LocalDir = AddTrailingSeparator(parts_.Local.CurrentLocalDir());
     }

@@ -101,6 +101,35 @@ TEST_F(PropertiesDialog, BoxesChangeTheNumberAndOkSendsTheChmod)
     EXPECT_TRUE(cancelled.Command().isEmpty());
 }
 
+// A name in another encoding than UTF-8 is found by the name the pane shows, read with the
+// site's encoding (or the Latin-1 fallback of the default), and OK's CHMOD carries that name.
+TEST_F(PropertiesDialog, NamesAreReadWithTheSiteEncoding)
+{
+    const struct {
+        const char* encoding;
+        QByteArray name; // as listed
+        QString caption; // as the pane shows it
+    } rows[] = {
+        {"UTF-8", "caf\xe9.txt", QStringLiteral(u"café.txt")},
+        {"UTF-8", "caf\xc3\xa9.txt", QStringLiteral(u"café.txt")},
+        {"windows-1251", "\xcf\xf0\xe8\xe2\xe5\xf2.txt", QStringLiteral(u"Привет.txt")},
+        {"ISO-8859-15", "\xa4uro.txt", QStringLiteral(u"€uro.txt")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.encoding);
+        TPropertiesSubject s = Remote({"-rw-r--r-- 1 a b 10 Jan 01 2020 other"}, row.caption);
+        s.Listing.Append(QByteArray("-rw-r----- 1 joe staff 2048 Dec 15 21:33 ") + row.name);
+        s.Names = TNameCodec(QString::fromLatin1(row.encoding));
+        TfrmProperties d(s);
+        ASSERT_TRUE(d.Available());
+        EXPECT_EQ(LabelText(d, "lblName"), row.caption);
+        EXPECT_EQ(LabelText(d, "lblSize"), "2,048 bytes");
+        d.PermissionBox(6)->click(); // world read
+        d.accept();
+        EXPECT_EQ(d.Command(), "SITE CHMOD 644 " + row.caption);
+    }
+}
+
 TEST_F(PropertiesDialog, RowWithoutAListingLineIsNotAvailable)
 {
     for (const char* caption : {"..", "gone", ""}) {
