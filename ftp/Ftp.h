@@ -206,6 +206,11 @@ private:
         QString RenameTo;
         std::function<void()> DataReady; // what starts once a passive data connection is usable
         std::function<void()> DataTlsReady; // what starts once a data connection's TLS is up
+        // Active mode: the transfer command has gone out; before that, a connection the server
+        // made waits with its TLS handshake (and then what follows it).
+        bool TransferCommandSent = false;
+        bool AcceptedBeforeCommand = false;
+        std::function<void()> AcceptedThen;
         // A passive data connection through SOCKS: the real target, and the socket's set-up while
         // the proxy's reply is read.
         QString SocksTargetAddress;
@@ -340,6 +345,8 @@ private:
     void OnFeatReply(const QByteArray& line);
     void OnOptsUtf8Reply(const QByteArray& line);
     void SecureData(TStarSocket* socket, std::function<void()> then);
+    void SecureAcceptedData(std::function<void()> then);
+    void ActiveTransferCommandSent();
     void DataTlsDone(TStarSocket* socket);
 
     // ---- The addresses of a look-up, one after the other (FtpAddressAttempts.cpp) ----

@@ -59,6 +59,9 @@ QString TFtp::OpenListener(TStarSocket::TNotifyEvent acceptStep)
 {
     ListenSocket->Close();
     DataSocket->Close();
+    // A new data connection: its transfer command is still to come.
+    op_.TransferCommandSent = op_.AcceptedBeforeCommand = false;
+    op_.AcceptedThen = nullptr;
     ListenSocket->CreateSocket();
     ListenSocket->SetAddress(LocalAddressText());
     ListenSocket->SetPort(0);
@@ -412,7 +415,7 @@ void TFtp::StartListData()
     DataSocket->OnWrite = nullptr;
     const QString port = OpenListener([this](TStarSocket*) {
         if (AcceptData())
-            SecureData(DataSocket, nullptr);
+            SecureAcceptedData(nullptr);
     });
     if (!port.isEmpty())
         SendCommand(port, rsListPort);
@@ -425,7 +428,8 @@ void TFtp::OnListPortReply(const QByteArray& line)
         return;
     }
     Listing.clear();
-    SendCommand(ListCommand(), rsListActive);
+    if (SendCommand(ListCommand(), rsListActive))
+        ActiveTransferCommandSent();
 }
 
 void TFtp::OnListPasvReply(const QByteArray& line)
@@ -592,7 +596,7 @@ void TFtp::AfterRetrType()
     SetUpDownloadSocket(DataSocket);
     const QString port = OpenListener([this](TStarSocket*) {
         if (AcceptData())
-            SecureData(DataSocket, nullptr);
+            SecureAcceptedData(nullptr);
     });
     if (!port.isEmpty())
         SendCommand(port, rsRetrPort);
@@ -604,9 +608,10 @@ void TFtp::OnRetrPortReply(const QByteArray& line)
         FatalError(ftpErrProtocol);
         return;
     }
-    if (ResumePos < 1)
-        SendCommand(QStringLiteral("RETR ") + RemoteFile, rsRetrActive);
-    else
+    if (ResumePos < 1) {
+        if (SendCommand(QStringLiteral("RETR ") + RemoteFile, rsRetrActive))
+            ActiveTransferCommandSent();
+    } else
         SendCommand(QStringLiteral("REST ") + QString::number(ResumePos), rsRetrRestActive);
 }
 
@@ -624,7 +629,8 @@ void TFtp::OnRetrRestActiveReply(const QByteArray& line)
 {
     switch (ReplyClass(line)) {
     case '3':
-        SendCommand(QStringLiteral("RETR ") + RemoteFile, rsRetrActive);
+        if (SendCommand(QStringLiteral("RETR ") + RemoteFile, rsRetrActive))
+            ActiveTransferCommandSent();
         return;
     case '2':
         // Not a restart marker: nothing was transferred.
@@ -734,7 +740,7 @@ void TFtp::AfterStorType()
     const QString port = OpenListener([this](TStarSocket*) {
         if (!AcceptData())
             return;
-        SecureData(DataSocket, [this] {
+        SecureAcceptedData([this] {
             op_.UploadAccepted = true;
             if (ReplyState == rsStorActive) // STOR is out: the server expects the data now
                 StartUpload(DataSocket);
@@ -753,6 +759,7 @@ void TFtp::OnStorPortReply(const QByteArray& line)
     }
     if (!SendCommand(StoreCommand(), rsStorActive))
         return;
+    ActiveTransferCommandSent();
     if (op_.UploadAccepted) // a server that connected as soon as it read PORT
         StartUpload(DataSocket);
 }

@@ -156,6 +156,26 @@ void TFtp::SecureData(TStarSocket* socket, std::function<void()> then)
         DataTlsDone(socket);
 }
 
+// Active mode: a server may connect as soon as it reads PORT, before the transfer command.
+// Some servers (pyftpdlib) drop a data connection whose handshake arrives before that command,
+// so the handshake waits for it to go out, in the same order as a passive connection.
+void TFtp::SecureAcceptedData(std::function<void()> then)
+{
+    if (!protP_ || op_.TransferCommandSent) {
+        SecureData(DataSocket, std::move(then));
+        return;
+    }
+    op_.AcceptedBeforeCommand = true;
+    op_.AcceptedThen = std::move(then);
+}
+
+void TFtp::ActiveTransferCommandSent()
+{
+    op_.TransferCommandSent = true;
+    if (std::exchange(op_.AcceptedBeforeCommand, false))
+        SecureData(DataSocket, std::exchange(op_.AcceptedThen, nullptr));
+}
+
 void TFtp::DataTlsDone(TStarSocket* socket)
 {
     socket->OnTlsDone = nullptr;

@@ -42,7 +42,7 @@ CORVANE_PACKAGES=(
     # a private message bus with a NetworkManager stand-in for the dial-up tests
     dbus-daemon python3-dbusmock
     # test peers
-    python3 python3-pyftpdlib vsftpd dante-server ftp-proxy passwd
+    python3 python3-pyftpdlib python3-openssl vsftpd dante-server ftp-proxy passwd
     # run-time libraries of the unpacked proftpd and pure-ftpd
     libhiredis0.14 libmemcached11 libmemcachedutil2 libsodium23 libpcre2-posix3 libsqlite3-0
     libcap2 libcrypt1 libpam0g libssl3 libacl1 libidn2-0 libncursesw6 zlib1g

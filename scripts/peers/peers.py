@@ -4,9 +4,9 @@
     peers.py down STATE_DIR   stop every peer that `up` recorded in STATE_DIR, by PID
 
 Peers: pyftpdlib, vsftpd, proftpd, pureftpd (FTP servers), dante (SOCKS 4 proxy),
-ftpproxy (proxy taking USER user@host:port), and FTP over TLS: pureftpd-tls and proftpd-tls
-(explicit, AUTH TLS required before the login) and proftpd-ftps (implicit: TLS from the first
-byte). The TLS peers share one certificate made with openssl on every `up`; it names only the
+ftpproxy (proxy taking USER user@host:port), and FTP over TLS: pureftpd-tls, proftpd-tls and
+pyftpdlib-tls (explicit, AUTH TLS required before the login) and proftpd-ftps (implicit: TLS
+from the first byte). The TLS peers share one certificate made with openssl on every `up`; it names only the
 address 127.0.0.1, so dialling them as "localhost" is dialling a name the certificate does not carry.
 
 Every server offers a writable user ftptest / ftptest and a read-only anonymous tree, both
@@ -56,7 +56,7 @@ REAP_SECONDS = 5.0
 PASV_FIRST = 20000
 PASV_PER_PEER = 100
 PASV_PEERS = ["pyftpdlib", "vsftpd", "proftpd", "pureftpd", "ftpproxy",
-              "pureftpd-tls", "proftpd-tls", "proftpd-ftps"]
+              "pureftpd-tls", "proftpd-tls", "proftpd-ftps", "pyftpdlib-tls"]
 PASV_REGISTRY = Path("/tmp/corvane-peer-ports")
 
 # The fixed test data. BIG_SIZE is deliberately no multiple of any buffer size; byte i of
@@ -416,21 +416,30 @@ def serve(ctx, name, argv_for_port, greeting=True):
                 raise
 
 
-def start_pyftpdlib(ctx):
+def start_pyftpdlib(ctx, name="pyftpdlib", tls_args=()):
     python = "/usr/bin/python3"
-    check = subprocess.run([python, "-c", "import pyftpdlib"], capture_output=True) if Path(python).exists() else None
+    module = "pyftpdlib.handlers; import OpenSSL" if tls_args else "pyftpdlib"
+    check = subprocess.run([python, "-c", f"import {module}"], capture_output=True) if Path(python).exists() else None
     if check is None or check.returncode != 0:
-        raise Missing("python3-pyftpdlib")
-    d = ctx.folder("pyftpdlib")
+        raise Missing("python3-pyftpdlib python3-openssl" if tls_args else "python3-pyftpdlib")
+    d = ctx.folder(name)
     home, anon = d / "home", d / "anon"
     copy_tree(ctx.data, home)
     copy_tree(ctx.data, anon)
-    low, high = ctx.passive("pyftpdlib")
-    proc, port = serve(ctx, "pyftpdlib", lambda port: [
+    low, high = ctx.passive(name)
+    proc, port = serve(ctx, name, lambda port: [
         python, HERE / "pyftpd_server.py", "--port", port, "--passive", f"{low}-{high}",
-        "--user", USER, "--password", PASSWORD, "--user-root", home, "--anon-root", anon, "--ipv6"])
+        "--user", USER, "--password", PASSWORD, "--user-root", home, "--anon-root", anon, "--ipv6",
+        *tls_args])
     return dict(port=port, user=USER, password=PASSWORD, user_root=home, anon_root=anon, pid=proc.pid,
                 host6="::1")
+
+
+def start_pyftpdlib_tls(ctx):
+    """pyftpdlib's TLS handler (pyOpenSSL): explicit TLS, required for the login and the data."""
+    cert = ctx.certificate()
+    values = start_pyftpdlib(ctx, "pyftpdlib-tls", ["--tls", cert["both"]])
+    return dict(values, tls="explicit", ca_file=cert["pem"])
 
 
 def login_shell():
@@ -757,6 +766,7 @@ PEERS = [
     ("pureftpd-tls", start_pureftpd_tls),
     ("proftpd-tls", start_proftpd_tls),
     ("proftpd-ftps", start_proftpd_ftps),
+    ("pyftpdlib-tls", start_pyftpdlib_tls),
 ]
 
 

@@ -1,6 +1,9 @@
 """A pyftpdlib server for the test peers: a writable user and a read-only anonymous tree.
 
 pyftpdlib's own command line offers one or the other, not both; scripts/peers/up starts this.
+With --tls CERT_AND_KEY it is pyftpdlib's TLS handler (explicit TLS only: pyftpdlib has no
+implicit mode), which needs pyOpenSSL (Debian's python3-openssl), with TLS required on the
+control and the data connections.
 """
 import argparse
 import logging
@@ -19,6 +22,7 @@ def main():
     parser.add_argument("--user-root", required=True)
     parser.add_argument("--anon-root", required=True)
     parser.add_argument("--ipv6", action="store_true", help="listen on ::1 as well (same port)")
+    parser.add_argument("--tls", metavar="CERT_AND_KEY", help="explicit TLS, required, with this PEM file")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.INFO, format="%(asctime)s %(message)s")
@@ -30,6 +34,13 @@ def main():
 
     low, high = (int(p) for p in args.passive.split("-"))
     handler = FTPHandler
+    if args.tls:
+        from pyftpdlib.handlers import TLS_FTPHandler
+
+        handler = TLS_FTPHandler
+        handler.certfile = args.tls
+        handler.tls_control_required = True
+        handler.tls_data_required = True
     handler.authorizer = authorizer
     handler.passive_ports = range(low, high + 1)
     handler.permit_foreign_addresses = False

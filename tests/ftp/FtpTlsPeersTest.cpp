@@ -1,5 +1,6 @@
 // TFtp over TLS against the TLS peers that scripts/peers/up starts (pure-ftpd, proftpd's TLS
-// module explicit and implicit; vsftpd has its own test, started by the test itself). Each
+// module explicit and implicit, pyftpdlib's TLS handler; vsftpd has its own test, started by
+// the test itself). Each
 // server, one row of a table: log in, list, download, resume and upload in passive and active
 // mode over protected data connections; a host name the certificate does not carry is refused
 // and then accepted by its trusted fingerprint; and a login that requires TLS, sent to the same
@@ -23,6 +24,7 @@ const TTlsPeerRow kTlsPeers[] = {
     {"pureftpd-tls", "pureftpd"},
     {"proftpd-tls", "proftpd"},
     {"proftpd-ftps", "proftpd"},
+    {"pyftpdlib-tls", "pyftpdlib"},
 };
 
 class FtpTlsPeers : public ::testing::TestWithParam<TTlsPeerRow> {
