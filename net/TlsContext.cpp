@@ -8,9 +8,77 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <cstdlib>
 #include <ctime>
 
 namespace {
+
+// The system's store. Its bundle file (SSL_CERT_FILE, or OpenSSL's default) holds some 150
+// authorities, and parsing them costs tens of milliseconds of CPU: it is read the first time a
+// chain needs an authority that neither the CA file nor the context's cache holds, which a server
+// whose certificate the CA file or a pinned fingerprint vouches for never does. The folder of
+// certificates under their hash names (SSL_CERT_DIR, or the default) is read one file at a time
+// as chains need them.
+struct TLazyBundle {
+    QByteArray Path;
+    bool Loaded = false;
+};
+
+int LazyBundleCreate(X509_LOOKUP* Lookup)
+{
+    auto* Bundle = new TLazyBundle;
+    const char* Variable = std::getenv(X509_get_default_cert_file_env());
+    Bundle->Path = Variable ? QByteArray(Variable) : QByteArray(X509_get_default_cert_file());
+    X509_LOOKUP_set_method_data(Lookup, Bundle);
+    return 1;
+}
+
+void LazyBundleFree(X509_LOOKUP* Lookup)
+{
+    delete static_cast<TLazyBundle*>(X509_LOOKUP_get_method_data(Lookup));
+}
+
+int LazyBundleBySubject(X509_LOOKUP* Lookup, X509_LOOKUP_TYPE Type, const X509_NAME* Name, X509_OBJECT* Result)
+{
+    auto* Bundle = static_cast<TLazyBundle*>(X509_LOOKUP_get_method_data(Lookup));
+    if (!Bundle || Type != X509_LU_X509)
+        return 0;
+    if (!Bundle->Loaded) {
+        Bundle->Loaded = true;
+        // Into the store's cache, where later look-ups of this session find them directly.
+        if (X509_load_cert_crl_file(Lookup, Bundle->Path.constData(), X509_FILETYPE_PEM) <= 0)
+            ERR_clear_error(); // no bundle: the folder, the CA file and pinned fingerprints remain
+    }
+    X509_STORE* Store = X509_LOOKUP_get_store(Lookup);
+    if (!X509_STORE_lock(Store))
+        return 0;
+    X509_OBJECT* Found = X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(Store), Type, Name);
+    const int Ok = Found ? X509_OBJECT_set1_X509(Result, X509_OBJECT_get0_X509(Found)) : 0;
+    X509_STORE_unlock(Store);
+    return Ok;
+}
+
+const X509_LOOKUP_METHOD* LazyBundleMethod()
+{
+    static X509_LOOKUP_METHOD* Method = [] {
+        X509_LOOKUP_METHOD* M = X509_LOOKUP_meth_new("corvane system bundle, read when needed");
+        X509_LOOKUP_meth_set_new_item(M, LazyBundleCreate);
+        X509_LOOKUP_meth_set_free(M, LazyBundleFree);
+        X509_LOOKUP_meth_set_get_by_subject(M, LazyBundleBySubject);
+        return M;
+    }();
+    return Method;
+}
+
+void LoadSystemStore(SSL_CTX* Ctx)
+{
+    X509_STORE* Store = SSL_CTX_get_cert_store(Ctx);
+    X509_LOOKUP* Folder = X509_STORE_add_lookup(Store, X509_LOOKUP_hash_dir());
+    if (!Folder || X509_LOOKUP_add_dir(Folder, nullptr, X509_FILETYPE_DEFAULT) != 1)
+        ERR_clear_error();
+    if (!X509_STORE_add_lookup(Store, const_cast<X509_LOOKUP_METHOD*>(LazyBundleMethod())))
+        ERR_clear_error(); // no system store: only CaFile and pinned fingerprints can be trusted
+}
 
 // Index of the per-connection mark "keep this connection's sessions" (a non-null pointer).
 int KeepIndex()
@@ -138,8 +206,7 @@ TTlsContext::TTlsContext(TTlsSettings Settings) : settings_(std::move(Settings))
     SSL_CTX_set_mode(ctx_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     // The handshake completes whatever the certificate; Inspect decides about trust afterwards.
     SSL_CTX_set_verify(ctx_, SSL_VERIFY_NONE, nullptr);
-    if (SSL_CTX_set_default_verify_paths(ctx_) != 1)
-        ERR_clear_error(); // no system store: only CaFile and pinned fingerprints can be trusted
+    LoadSystemStore(ctx_);
     if (!settings_.CaFile.isEmpty()) {
         const QByteArray Path = settings_.CaFile.toLocal8Bit();
         if (SSL_CTX_load_verify_locations(ctx_, Path.constData(), nullptr) != 1)

@@ -285,6 +285,47 @@ TEST(TlsHandshake, TrustFollowsChainHostNameAndPinnedFingerprint)
     }
 }
 
+// The system's store, in both forms a system may have it: a folder of certificates under their
+// hash names (read as a chain needs them) and a bundle file. The test authority stands in for the
+// system's authorities through the variables that point the store elsewhere.
+TEST(TlsHandshake, SystemStoreAsHashedFolderOrBundleFile)
+{
+    QTemporaryDir Hashed, Empty;
+    QByteArray Hash;
+    ASSERT_TRUE(Openssl({"x509", "-in", Certs().CaPem, "-noout", "-hash"}, Hashed.path(), &Hash));
+    ASSERT_TRUE(QFile::copy(Certs().CaPem, Hashed.filePath(QString::fromLatin1(Hash.trimmed()) + ".0")));
+    const QByteArray OldDir = qgetenv("SSL_CERT_DIR"), OldFile = qgetenv("SSL_CERT_FILE");
+    const bool HadDir = qEnvironmentVariableIsSet("SSL_CERT_DIR"), HadFile = qEnvironmentVariableIsSet("SSL_CERT_FILE");
+    struct Case {
+        const char* Name;
+        QString Dir, File; // empty File: the variable unset
+        bool Verified;
+    };
+    const std::vector<Case> Cases = {
+        {"hashed folder", Hashed.path(), QString(), true},
+        {"bundle file, folder without hashed names", Empty.path(), Certs().CaPem, true},
+        {"neither holds the authority", Empty.path(), Certs().SelfPem, false},
+    };
+    for (const Case& T : Cases) {
+        SCOPED_TRACE(T.Name);
+        qputenv("SSL_CERT_DIR", T.Dir.toLocal8Bit());
+        if (T.File.isEmpty())
+            qunsetenv("SSL_CERT_FILE");
+        else
+            qputenv("SSL_CERT_FILE", T.File.toLocal8Bit());
+        SServer Server(Certs().SignedPem, Certs().SignedKey, {"-rev"}, 1);
+        ASSERT_NE(Server.Port, 0);
+        TlsClient C(Server.Port, ContextTrusting(QString()), QStringLiteral("localhost"));
+        ASSERT_EQ(C.TlsDone, 1);
+        ASSERT_EQ(C.TlsError, 0) << C.Socket->TlsErrorText.toStdString();
+        const TTlsInfo& Info = C.Socket->TlsInfo();
+        EXPECT_EQ(Info.ChainVerified, T.Verified) << Info.ChainProblem.toStdString();
+        EXPECT_EQ(int(Info.Trust), int(T.Verified ? TTlsTrust::ttVerified : TTlsTrust::ttUntrusted));
+    }
+    HadDir ? qputenv("SSL_CERT_DIR", OldDir) : qunsetenv("SSL_CERT_DIR");
+    HadFile ? qputenv("SSL_CERT_FILE", OldFile) : qunsetenv("SSL_CERT_FILE");
+}
+
 TEST(TlsHandshake, OverIPv6TheAddressIsChecked)
 {
     SServer Server(Certs().SignedPem, Certs().SignedKey, {"-rev", "-6"}, 2, QStringLiteral("[::1]:0"));
