@@ -11,7 +11,14 @@
 #   sput  FTPS upload of the 1 GiB file
 # and prints, per operation, corvane-bench against the best peer: throughput ratio (best peer's
 # wall time / ours; >= 1.0 is as fast or faster) and CPU ratio (our CPU per GiB / best peer's;
-# <= 1.0 is as cheap or cheaper). Medians of ROUNDS rounds (default 3). Stops vsftpd by its PID.
+# <= 1.0 is as cheap or cheaper). Medians of ROUNDS rounds (default 3), and the median of each
+# round's own ratio (the runs of one round are next to each other, so a load that comes and goes
+# touches both sides of a ratio alike). OPS="sget sput" runs only the named operations. Stops
+# vsftpd by its PID.
+#
+# On a shared machine give the whole measurement round-robin real-time priority, so short-lived
+# processes of others cannot land inside one side of a pair: `chrt -r 1 bench/transfer.sh`
+# (vsftpd and the clients inherit it; the kernel still keeps 5 % of the time for the rest).
 #
 # Needs root (vsftpd's config must be root's), vsftpd, curl, lftp, openssl, /usr/bin/python3. Disk: ~2.5 GiB free
 # in TMPDIR (the uploaded and downloaded copies).
@@ -21,6 +28,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${1:-$here/../build}
 bench=$build/bin/corvane-bench
 rounds=${ROUNDS:-3}
+read -r -a ops <<<"${OPS:-get put list sget sput}"
 # Debian's interpreter: a python3 earlier on PATH may be a slow-starting shim.
 py=/usr/bin/python3
 for tool in "$bench" /usr/sbin/vsftpd curl lftp "$py"; do
@@ -52,7 +60,8 @@ chown ftp:ftp "$root/incoming"
 truncate -s 1G "$root/big.bin"            # sparse: the server reads it at memory speed
 chmod 644 "$root/big.bin"
 truncate -s 1G "$work/local/upload.bin"
-"$py" - "$root" <<'EOF'
+# The tree and the large folder only when the listing is measured (100,000 files take a while).
+[[ " ${ops[*]} " == *" list "* ]] && "$py" - "$root" <<'EOF'
 import os, sys
 root = sys.argv[1]
 tree = os.path.join(root, "tree")
@@ -161,7 +170,7 @@ tools=(corvane curl lftp)
 for round in $(seq "$rounds"); do
     # The order turns each round, so that no tool always runs right after another's disk writes.
     order=("${tools[@]:$(((round - 1) % 3))}" "${tools[@]:0:$(((round - 1) % 3))}")
-    for op in get put list sget sput; do
+    for op in "${ops[@]}"; do
         for tool in "${order[@]}"; do
             [[ $op == s* && $tool == lftp ]] && continue # FTPS rows: against curl
             rm -f "$target" "$root"/incoming/up-*.bin
@@ -180,7 +189,7 @@ for round in $(seq "$rounds"); do
             list) lines=$(grep -c 'entry-' "$out" || true)
                   [[ $lines -eq 100000 ]] || { echo "transfer.sh: $tool list: $lines entries" >&2; exit 1; } ;;
             esac
-            echo "$op $tool $wall $user $sys" >>"$results"
+            echo "$op $tool $wall $user $sys $round" >>"$results"
             echo "round $round: $op $tool wall ${wall}s cpu $("$py" -c "print(round($user+$sys,3))")s" >&2
         done
     done
@@ -190,12 +199,15 @@ rm -f "$target" "$root"/incoming/up-*.bin
 "$py" - "$results" <<'EOF'
 import statistics, sys
 rows = {}
+by_round = {}
 for line in open(sys.argv[1]):
-    op, tool, wall, user, system = line.split()
+    op, tool, wall, user, system, round_ = line.split()
     rows.setdefault((op, tool), []).append((float(wall), float(user) + float(system)))
+    by_round[(op, tool, round_)] = (float(wall), float(user) + float(system))
+ops = [op for op in ("get", "put", "list", "sget", "sput") if (op, "corvane") in rows]
 print("operation  tool      wall(s)  cpu(s)   MiB/s   cpu s/GiB")
 summary = {}
-for op in ("get", "put", "list", "sget", "sput"):
+for op in ops:
     for tool in ("corvane", "curl", "lftp"):
         if (op, tool) not in rows:
             continue
@@ -208,15 +220,26 @@ for op in ("get", "put", "list", "sget", "sput"):
         print(f"{op:9}  {tool:8} {wall:8.3f} {cpu:7.3f} {rate} {per_gib}")
 print()
 print("corvane-bench against the best peer (throughput >= 1.0 and cpu <= 1.0: as fast and as cheap):")
-for op in ("get", "put", "list", "sget", "sput"):
+for op in ops:
     peer = min((t for t in ("curl", "lftp") if (op, t) in summary), key=lambda t: summary[(op, t)][0])
     wall, cpu = summary[(op, "corvane")]
     pwall, pcpu = summary[(op, peer)]
-    print(f"  {op:5} vs {peer:5}: throughput {pwall / wall:5.2f}x   cpu {cpu / pcpu if pcpu else float('inf'):5.2f}x")
+    pairs = [(by_round[(o, p, r)][0] / by_round[(o, "corvane", r)][0],
+              by_round[(o, "corvane", r)][1] / by_round[(o, p, r)][1])
+             for (o, p, r) in by_round if o == op and p == peer and (o, "corvane", r) in by_round]
+    paired = ""
+    if pairs:
+        paired = (f"   median of the rounds' ratios: throughput {statistics.median(t for t, _ in pairs):5.2f}x"
+                  f"   cpu {statistics.median(c for _, c in pairs):5.2f}x"
+                  f"   (cpu per round: {' '.join(f'{c:.2f}' for _, c in pairs)})")
+    print(f"  {op:5} vs {peer:5}: throughput {pwall / wall:5.2f}x   cpu {cpu / pcpu if pcpu else float('inf'):5.2f}x{paired}")
 print()
 print("against the targets (downloads and uploads without a user-space copy; one progress event per listing block):")
-targets = (("get", "lftp", 1.5, 0.6), ("put", "curl", 2.0, 1.0), ("list", "curl", None, 1.0))
+targets = (("get", "lftp", 1.5, 0.6), ("put", "curl", 2.0, 1.0), ("list", "curl", None, 1.0),
+           ("sget", "curl", 1.0, 1.0), ("sput", "curl", 1.0, 1.0))
 for op, peer, throughput_target, cpu_target in targets:
+    if (op, "corvane") not in summary:
+        continue
     wall, cpu = summary[(op, "corvane")]
     pwall, pcpu = summary[(op, peer)]
     ratio = cpu / pcpu if pcpu else float("inf")
