@@ -276,24 +276,36 @@ long TTlsStream::Write(const void* Buffer, long Count)
     }
     WriteWantsRead = false;
     ERR_clear_error();
-    errno = 0;
-    size_t Done = 0;
-    const int Result = SSL_write_ex(ssl_, Buffer, size_t(Count), &Done);
-    if (Result == 1)
-        return long(Done);
-    switch (SSL_get_error(ssl_, Result)) {
-    case SSL_ERROR_WANT_WRITE: errno = EAGAIN; return -1;
-    case SSL_ERROR_WANT_READ:
-        WriteWantsRead = true;
-        errno = EAGAIN;
-        return -1;
-    default: {
+    const auto* In = static_cast<const char*>(Buffer);
+    long Total = 0;
+    // Record after record (each SSL_write takes one with partial writes on) while the socket
+    // takes them: a block of the caller's goes out in one call, as a plain send would take it.
+    // A record that went out only in part stays OpenSSL's: it is not counted, and the caller
+    // offers the same bytes again.
+    while (Total < Count) {
+        errno = 0;
+        size_t Done = 0;
+        const int Result = SSL_write_ex(ssl_, In + Total, size_t(Count - Total), &Done);
+        if (Result == 1) {
+            Total += long(Done);
+            continue;
+        }
+        const int Error = SSL_get_error(ssl_, Result);
+        if (Error == SSL_ERROR_WANT_WRITE || Error == SSL_ERROR_WANT_READ) {
+            if (Total > 0)
+                return Total;
+            WriteWantsRead = Error == SSL_ERROR_WANT_READ;
+            errno = EAGAIN;
+            return -1;
+        }
         const int Errno = errno;
         Fail(QStringLiteral("TLS write failed"));
+        if (Total > 0)
+            return Total; // the bytes before the failure went out; the next write reports it
         errno = Errno != 0 && !WouldBlock(Errno) ? Errno : ECONNABORTED;
         return -1;
     }
-    }
+    return Total;
 }
 
 bool TTlsStream::HasPending() const
