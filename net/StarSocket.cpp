@@ -914,6 +914,9 @@ int TStarSocket::BytesAvailable() const
     int Count = 0;
     if (Handle == -1 || ::ioctl(Handle, FIONREAD, &Count) != 0)
         return 0;
+    // What the TLS layer has read from the descriptor and not handed out yet has arrived too.
+    if (Count == 0 && Tls_ && Tls_->HasPending())
+        return 1;
     return Count;
 }
 

@@ -6,9 +6,11 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <sys/socket.h>
 
 namespace {
@@ -16,9 +18,28 @@ namespace {
 // The descriptor's I/O for OpenSSL: recv/send with MSG_NOSIGNAL, so that writing to a peer that
 // has gone raises EPIPE instead of killing the program with SIGPIPE (OpenSSL's own socket BIO
 // uses write()).
+//
+// Reads go through a block of its own: OpenSSL asks for each record's five-byte header and then
+// its body, two calls per 16 KiB record, where one recv can bring several records. What the block
+// holds counts as pending (BIO_pending), so the socket layer reads it without waiting for the
+// descriptor. It is only ever left holding bytes when OpenSSL stopped asking because the caller's
+// buffer was full: a read that wants more empties it first.
+constexpr int kReadBlockSize = 64 * 1024;
+
+struct TBioState {
+    int Fd = -1;
+    std::unique_ptr<char[]> Block;
+    int Begin = 0, End = 0;
+};
+
+TBioState* State(BIO* Bio)
+{
+    return static_cast<TBioState*>(BIO_get_data(Bio));
+}
+
 int Descriptor(BIO* Bio)
 {
-    return int(reinterpret_cast<std::intptr_t>(BIO_get_data(Bio)));
+    return State(Bio)->Fd;
 }
 
 bool WouldBlock(int Errno)
@@ -38,20 +59,47 @@ int BioWrite(BIO* Bio, const char* Data, int Length)
 int BioRead(BIO* Bio, char* Data, int Length)
 {
     BIO_clear_retry_flags(Bio);
-    const ssize_t Got = ::recv(Descriptor(Bio), Data, size_t(Length), 0);
-    if (Got < 0 && WouldBlock(errno))
-        BIO_set_retry_read(Bio);
-    return int(Got);
+    TBioState& S = *State(Bio);
+    if (Length <= 0)
+        return 0;
+    if (S.Begin == S.End) {
+        if (!S.Block)
+            S.Block = std::make_unique<char[]>(kReadBlockSize);
+        const ssize_t Got = ::recv(S.Fd, S.Block.get(), kReadBlockSize, 0);
+        if (Got <= 0) {
+            if (Got < 0 && WouldBlock(errno))
+                BIO_set_retry_read(Bio);
+            return int(Got);
+        }
+        S.Begin = 0;
+        S.End = int(Got);
+    }
+    const int Take = std::min(Length, S.End - S.Begin);
+    std::memcpy(Data, S.Block.get() + S.Begin, size_t(Take));
+    S.Begin += Take;
+    return Take;
 }
 
-long BioControl(BIO*, int Command, long, void*)
+long BioControl(BIO* Bio, int Command, long, void*)
 {
-    return Command == BIO_CTRL_FLUSH ? 1 : 0;
+    switch (Command) {
+    case BIO_CTRL_FLUSH: return 1;
+    case BIO_CTRL_PENDING: return State(Bio)->End - State(Bio)->Begin;
+    default: return 0;
+    }
 }
 
 int BioCreate(BIO* Bio)
 {
+    BIO_set_data(Bio, new TBioState);
     BIO_set_init(Bio, 1);
+    return 1;
+}
+
+int BioDestroy(BIO* Bio)
+{
+    delete State(Bio);
+    BIO_set_data(Bio, nullptr);
     return 1;
 }
 
@@ -63,6 +111,7 @@ const BIO_METHOD* SocketMethod()
         BIO_meth_set_read(M, BioRead);
         BIO_meth_set_ctrl(M, BioControl);
         BIO_meth_set_create(M, BioCreate);
+        BIO_meth_set_destroy(M, BioDestroy);
         return M;
     }();
     return Method;
@@ -101,7 +150,7 @@ TTlsStream::TTlsStream(TTlsContextPtr Context, int Fd, const QString& HostName, 
         Fail(QStringLiteral("cannot create a TLS connection"));
         return;
     }
-    BIO_set_data(bio_, reinterpret_cast<void*>(std::intptr_t(Fd)));
+    State(bio_)->Fd = Fd;
     SSL_set_bio(ssl_, bio_, bio_); // the connection owns the BIO from here on
     QString Host = hostName_;
     if (Host.startsWith(u'[') && Host.endsWith(u']'))
@@ -312,5 +361,5 @@ bool TTlsStream::HasPending() const
 {
     if (state_ == TState::Failed)
         return failureDue_;
-    return state_ == TState::Established && (peerClosed_ || SSL_pending(ssl_) > 0);
+    return state_ == TState::Established && (peerClosed_ || SSL_pending(ssl_) > 0 || BIO_pending(bio_) > 0);
 }
