@@ -10,8 +10,8 @@
 // package name. <state> is $CORVANE_PEERS, else the build's peers folder.
 //
 // Names: pyftpdlib, vsftpd, proftpd, pureftpd (FTP servers), dante (SOCKS 4 proxy),
-// ftpproxy (USER user@host proxy); FTP over TLS: pureftpd-tls, proftpd-tls (explicit),
-// proftpd-ftps (implicit), whose certificate names only the address 127.0.0.1.
+// ftpproxy (USER user@host proxy); FTP over TLS: pureftpd-tls, proftpd-tls, pyftpdlib-tls
+// (explicit), proftpd-ftps (implicit), whose certificate names only the address 127.0.0.1.
 #include <gtest/gtest.h>
 
 #include <QString>
