@@ -20,6 +20,9 @@ struct TTlsPeerRow {
     const char* PlainTwin;  // the same server kind without TLS
 };
 
+// pure-ftpd and pyftpdlib have no implicit TLS: their rows are explicit only. pyftpdlib connects
+// to an active-mode listener as soon as it reads PORT and drops a data connection whose TLS
+// handshake arrives before the transfer command; its active rows hold the engine to waiting for it.
 const TTlsPeerRow kTlsPeers[] = {
     {"pureftpd-tls", "pureftpd"},
     {"proftpd-tls", "proftpd"},
