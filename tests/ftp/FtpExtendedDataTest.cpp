@@ -209,6 +209,30 @@ protected:
     }
 };
 
+// The loopback address of a family with a port, as the socket calls take it.
+struct TLoopbackAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+
+    TLoopbackAddress(bool ipv6, quint16 port)
+    {
+        if (ipv6) {
+            auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
+            a->sin6_family = AF_INET6;
+            a->sin6_port = htons(port);
+            a->sin6_addr = in6addr_loopback;
+            length = sizeof *a;
+        } else {
+            auto* a = reinterpret_cast<sockaddr_in*>(&storage);
+            a->sin_family = AF_INET;
+            a->sin_port = htons(port);
+            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            length = sizeof *a;
+        }
+    }
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
+
 // A port held on one loopback address, bound but not listening: a connection there is refused
 // at once, and no other process on the machine (a peer listening on 127.0.0.1 only, another
 // test's server) can take the port and answer in the scripted server's place.
@@ -219,21 +243,8 @@ public:
         Fd_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
         if (Fd_ < 0)
             return;
-        int rc;
-        if (ipv6) {
-            sockaddr_in6 a{};
-            a.sin6_family = AF_INET6;
-            a.sin6_port = htons(port);
-            a.sin6_addr = in6addr_loopback;
-            rc = ::bind(Fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        } else {
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(port);
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            rc = ::bind(Fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        }
-        Held_ = rc == 0;
+        const TLoopbackAddress address(ipv6, port);
+        Held_ = ::bind(Fd_, address.Get(), address.length) == 0;
     }
     ~TRefusedPort()
     {
@@ -258,29 +269,15 @@ public:
     TStalledAddress(bool ipv6, quint16 port)
     {
         const int family = ipv6 ? AF_INET6 : AF_INET;
-        sockaddr_storage address{};
-        socklen_t length;
-        if (ipv6) {
-            auto* a = reinterpret_cast<sockaddr_in6*>(&address);
-            a->sin6_family = AF_INET6;
-            a->sin6_port = htons(port);
-            a->sin6_addr = in6addr_loopback;
-            length = sizeof *a;
-        } else {
-            auto* a = reinterpret_cast<sockaddr_in*>(&address);
-            a->sin_family = AF_INET;
-            a->sin_port = htons(port);
-            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            length = sizeof *a;
-        }
+        const TLoopbackAddress address(ipv6, port);
         Listener_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int on = 1;
         if (Listener_ < 0 || ::setsockopt(Listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
-            || ::bind(Listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(Listener_, 0) != 0)
+            || ::bind(Listener_, address.Get(), address.length) != 0 || ::listen(Listener_, 0) != 0)
             return;
         // The one connection the queue holds; it completes at once on loopback.
         Filler_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        Held_ = Filler_ >= 0 && ::connect(Filler_, reinterpret_cast<sockaddr*>(&address), length) == 0;
+        Held_ = Filler_ >= 0 && ::connect(Filler_, address.Get(), address.length) == 0;
     }
     ~TStalledAddress()
     {
