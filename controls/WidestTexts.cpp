@@ -25,14 +25,18 @@ int TWidestTexts::AdvanceOf(char32_t c)
 
 int TWidestTexts::Estimate(QStringView text)
 {
+    if (!asciiKnown_) { // asked once, when the first text comes: most names are mostly ASCII
+        for (char32_t c = 0; c < 128; ++c)
+            AdvanceOf(c);
+        asciiKnown_ = true;
+    }
     int width = 0;
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = units[i];
         if (unit < 128) {
-            const std::int16_t known = ascii_[unit];
-            width += known >= 0 ? known : AdvanceOf(unit);
+            width += ascii_[unit];
             continue;
         }
         char32_t c = unit;

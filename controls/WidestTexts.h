@@ -50,6 +50,7 @@ private:
 
     TAdvanceOf advanceOf_;
     std::array<std::int16_t, 128> ascii_;  // -1 until asked
+    bool asciiKnown_ = false;              // every entry of ascii_ asked
     std::unordered_map<char32_t, int> other_;
     std::vector<TColumn> columns_;
 };

@@ -94,7 +94,7 @@ void TCorvListView::TrackTextWidths()
 {
     m_widthFont = m_details->font();
     m_model->TrackTextWidths([metrics = QFontMetrics(m_widthFont)](char32_t c) {
-        return metrics.horizontalAdvance(QString::fromUcs4(&c, 1));
+        return c < 0x10000 ? metrics.horizontalAdvance(QChar(char16_t(c))) : metrics.horizontalAdvance(QString::fromUcs4(&c, 1));
     });
 }
 
