@@ -33,10 +33,11 @@ int TWidestTexts::Estimate(QStringView text)
     int width = 0;
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
+    const std::int16_t* ascii = ascii_.data();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = units[i];
         if (unit < 128) {
-            width += ascii_[unit];
+            width += ascii[unit];
             continue;
         }
         char32_t c = unit;

@@ -146,6 +146,7 @@ void TRemotePaneController::AddRemoteListingLine(const QString& line)
         row.ImageIndex = pekLink;
     }
     const QString size = entry.IsDirectory ? QString() : FormatByteCount(SizeTextToNumber(entry.Size));
+    row.SubItems.reserve(3);
     row.SubItems << size << entry.Date << AttribFromListingLine(line);
     view_.Model().AddRow(row);
     // While a long listing arrives, its rows are put in name order batch by batch: the sort at
