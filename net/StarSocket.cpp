@@ -76,6 +76,7 @@ int StoredError(int Errno)
 
 TStarSocket::TStarSocket(QObject* Owner) : QObject(Owner)
 {
+    IgnoreBrokenPipes();
     Address.V4.sin_family = AF_INET;
     ReadNotifier_ = new QSocketNotifier(QSocketNotifier::Read, this);
     WriteNotifier_ = new QSocketNotifier(QSocketNotifier::Write, this);
