@@ -35,11 +35,12 @@ int TWidestTexts::Estimate(QStringView text)
     const qsizetype size = text.size();
     const std::int16_t* ascii = ascii_.data();
     for (qsizetype i = 0; i < size; ++i) {
+        // A run of ASCII in a loop of its own: nothing but the table is read there.
+        for (; i < size && units[i] < 128; ++i)
+            width += ascii[units[i]];
+        if (i == size)
+            break;
         const char16_t unit = units[i];
-        if (unit < 128) {
-            width += ascii[unit];
-            continue;
-        }
         char32_t c = unit;
         if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
             c = QChar::surrogateToUcs4(unit, units[++i]);
