@@ -4,6 +4,7 @@
 
 #include <unicode/ucol.h>
 
+#include <algorithm>
 #include <cstring>
 
 TCollationKeys::TCollationKeys(const TSortLocale& locale)
@@ -46,6 +47,17 @@ void TCollationKeys::Add(const QString& text)
     const std::size_t start = bytes_.size();
     starts_.push_back(std::uint32_t(start));
     if (cLocale_) {
+        // Most names are ASCII: folding them is lowering A to Z, written straight into the key.
+        const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+        const qsizetype size = text.size();
+        if (std::all_of(units, units + size, [](char16_t unit) { return unit != 0 && unit < 128; })) {
+            bytes_.resize(start + std::size_t(size) + 1);
+            std::uint8_t* out = bytes_.data() + start;
+            for (qsizetype i = 0; i < size; ++i)
+                out[i] = std::uint8_t(units[i] >= u'A' && units[i] <= u'Z' ? units[i] + 32 : units[i]);
+            out[size] = 0;
+            return;
+        }
         const QByteArray folded = text.toCaseFolded().toUtf8();
         bytes_.insert(bytes_.end(), folded.begin(), folded.end());
         bytes_.push_back(0);

@@ -224,6 +224,7 @@ void TCorvListModel::InsertRow(int position, const TListRow& row)
     if (m_updateDepth == 0)
         beginInsertRows(QModelIndex(), position, position);
     m_rows.push_back(Store(row));
+    NoteTextWidths(int(m_rows.size()) - 1, row);
     m_order.insert(m_order.begin() + position, int(m_rows.size()) - 1);
     RowsAppended();
     if (m_updateDepth == 0)
@@ -275,6 +276,7 @@ void TCorvListModel::ClearRows()
     m_order.clear();
     m_order.shrink_to_fit();
     RowsChanged();
+    RestartTextWidths();
     if (m_updateDepth == 0)
         endResetModel();
 }
@@ -289,13 +291,15 @@ void TCorvListModel::SetRows(std::vector<TListRow>&& rows)
     m_rows.reserve(rows.size());
     m_order.clear();
     m_order.reserve(rows.size());
+    RowsChanged();
+    RestartTextWidths();
     for (TListRow& row : rows) {
         m_order.push_back(int(m_rows.size()));
         m_rows.push_back(Store(row));
+        NoteTextWidths(int(m_rows.size()) - 1, row);
         row = TListRow(); // release the source strings as we go
     }
     rows.clear();
-    RowsChanged();
     EndUpdate();
 }
 
@@ -350,6 +354,7 @@ void TCorvListModel::RowsChanged()
 {
     m_keys.clear();
     m_arrivingNames.reset();
+    m_widestFollowed = false;
 }
 
 // A new row goes to the end of m_rows whatever its display position: the names gathered so far
@@ -360,6 +365,51 @@ void TCorvListModel::EmitRowChanged(int position)
 {
     if (m_updateDepth == 0)
         emit dataChanged(index(position, 0), index(position, std::max(0, columnCount() - 1)));
+}
+
+// ---- text widths ----
+
+void TCorvListModel::TrackTextWidths(TWidestTexts::TAdvanceOf advanceOf)
+{
+    m_widest = std::make_unique<TWidestTexts>(std::move(advanceOf));
+    // Rows already in the list were not noted: they are followed again from the next clear.
+    m_widestFollowed = m_rows.empty();
+}
+
+void TCorvListModel::RestartTextWidths()
+{
+    if (!m_widest)
+        return;
+    m_widest->Clear();
+    m_widestFollowed = true;
+}
+
+void TCorvListModel::NoteTextWidths(int storeIndex, const TListRow& row)
+{
+    if (!m_widestFollowed)
+        return;
+    m_widest->Add(storeIndex, 0, row.Caption);
+    for (qsizetype i = 0; i < row.SubItems.size(); ++i)
+        m_widest->Add(storeIndex, int(i) + 1, row.SubItems.at(i));
+}
+
+std::optional<std::vector<int>> TCorvListModel::WidestRows(int column) const
+{
+    if (!m_widest || !m_widestFollowed)
+        return std::nullopt;
+    const std::vector<int> stored = m_widest->Candidates(column);
+    std::vector<int> positions;
+    positions.reserve(stored.size());
+    if (stored.empty())
+        return positions;
+    // Display positions of the few stored rows: one pass over the order.
+    std::vector<char> wanted(m_rows.size(), 0);
+    for (int index : stored)
+        wanted[std::size_t(index)] = 1;
+    for (int position = 0; position < RowCount() && positions.size() < stored.size(); ++position)
+        if (wanted[std::size_t(m_order[position])])
+            positions.push_back(position);
+    return positions;
 }
 
 // ---- sorting ----

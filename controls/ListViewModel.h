@@ -3,6 +3,7 @@
 // sub-items) in a display order that sorting permutes, with the sort keys of each rule kept
 // until the rows change.
 #include "controls/ListViewCompare.h"
+#include "controls/WidestTexts.h"
 
 #include <QAbstractTableModel>
 #include <functional>
@@ -82,6 +83,15 @@ public:
     // any other change of the rows or the locale drops it.
     void GatherNameOrder();
 
+    // Fitting columns to their content: from this call on, the rows added (AddRow, InsertRow,
+    // SetRows) are noted by the estimated width of their texts (see TWidestTexts), with
+    // `advanceOf` giving a character's advance in the font the rows are shown in.
+    void TrackTextWidths(TWidestTexts::TAdvanceOf advanceOf);
+    // The display positions of the rows whose text in `column` is likely the widest (those to
+    // measure when fitting the column), or nothing when the rows are not tracked: no tracking,
+    // or rows removed or edited since the last ClearRows/SetRows.
+    std::optional<std::vector<int>> WidestRows(int column) const;
+
     // Icons: index i of the image lists is shown for rows whose icon index is i.
     void SetImageLists(QList<QIcon> large, QList<QIcon> small);
     void SetShowLargeIcons(bool large);
@@ -134,6 +144,8 @@ private:
     void ApplyOrder(std::vector<int>&& order);
     void RowsChanged();
     void RowsAppended();
+    void NoteTextWidths(int storeIndex, const TListRow& row);
+    void RestartTextWidths();
     void EmitRowChanged(int position);
 
     std::vector<TListColumn> m_columns;
@@ -144,6 +156,8 @@ private:
     std::vector<int> m_order;         // display position -> index into m_rows
     std::map<int, TSortKeys> m_keys;  // by column; -1 for extensions
     std::unique_ptr<TArrivingNameOrder> m_arrivingNames; // see GatherNameOrder
+    std::unique_ptr<TWidestTexts> m_widest;              // see TrackTextWidths
+    bool m_widestFollowed = false; // every row in m_rows was noted in m_widest with its texts
     std::optional<TSortLocale> m_locale;
     QList<QIcon> m_largeIcons;
     QList<QIcon> m_smallIcons;

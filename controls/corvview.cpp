@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
@@ -86,6 +87,15 @@ TCorvListView::TCorvListView(QWidget* parent)
     SetMultiSelect(false);
     m_style = vsIcon; // differs from the style set next, so the views are attached
     SetViewStyle(vsReport);
+    TrackTextWidths();
+}
+
+void TCorvListView::TrackTextWidths()
+{
+    m_widthFont = m_details->font();
+    m_model->TrackTextWidths([metrics = QFontMetrics(m_widthFont)](char32_t c) {
+        return c < 0x10000 ? metrics.horizontalAdvance(QChar(char16_t(c))) : metrics.horizontalAdvance(QString::fromUcs4(&c, 1));
+    });
 }
 
 TCorvListView::~TCorvListView() = default;
@@ -317,8 +327,25 @@ void TCorvListView::AutoSizeColumns()
 {
     if (m_details->model() != m_model)
         return;
+    // Estimates made in another font rank texts differently: follow the rows afresh from the
+    // next fill, and size this time as the details view does.
+    if (m_details->font() != m_widthFont)
+        TrackTextWidths();
+    QHeaderView* header = m_details->header();
     for (int c = 0; c < int(m_model->Columns().size()); ++c) {
-        m_details->resizeColumnToContents(c);
+        const std::optional<std::vector<int>> widest = m_model->WidestRows(c);
+        if (!widest) {
+            m_details->resizeColumnToContents(c);
+        } else {
+            // What resizeColumnToContents takes: the widest row's size hint (from the delegate,
+            // as the view paints it) or the caption's, whichever is wider.
+            int contents = -1;
+            for (int position : *widest)
+                contents = std::max(contents, m_details->sizeHintForIndex(m_model->index(position, c)).width());
+            if (widest->empty() && RowCount() > 0) // no row has a text in this column
+                contents = m_details->sizeHintForIndex(m_model->index(0, c)).width();
+            header->resizeSection(c, std::max(contents, header->isHidden() ? 0 : header->sectionSizeHint(c)));
+        }
         m_model->SetColumnWidth(c, m_details->columnWidth(c));
     }
 }

@@ -87,6 +87,10 @@ public:
     bool SortForward() const { return m_sortForward; }
     bool SortMixed() const { return m_sortMixed; }
 
+    // Fits every column to its widest text (and its caption), measuring only the rows whose
+    // texts are likely the widest when the model followed the rows as they came (see
+    // TCorvListModel::TrackTextWidths); otherwise as the details view sizes a column to its
+    // content.
     void AutoSizeColumns();
 
     // ---- files from the desktop ----
@@ -111,12 +115,14 @@ private:
     bool AcceptsDrag(const QMimeData* mime, const QPoint& point);
     void ConfigureView(QAbstractItemView* view);
     void ApplyListMode();
+    void TrackTextWidths();
 
     TCorvListModel* m_model;
     QItemSelectionModel* m_selection;
     QStackedLayout* m_stack;
     QTreeView* m_details;
     QListView* m_icons;
+    QFont m_widthFont; // the font the model's text widths are estimated in
     TViewStyle m_style = vsReport;
     int m_tag = 0;
     int m_sortColumn = -1;

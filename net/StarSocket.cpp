@@ -18,7 +18,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -76,6 +75,7 @@ int StoredError(int Errno)
 
 TStarSocket::TStarSocket(QObject* Owner) : QObject(Owner)
 {
+    IgnoreBrokenPipes();
     Address.V4.sin_family = AF_INET;
     ReadNotifier_ = new QSocketNotifier(QSocketNotifier::Read, this);
     WriteNotifier_ = new QSocketNotifier(QSocketNotifier::Write, this);
@@ -634,10 +634,9 @@ int TStarSocket::ReceiveToStream()
 
 int TStarSocket::SpliceToStream()
 {
+    // A file opened to append refuses splice (EINVAL): the first block's bytes in the pipe are
+    // written the usual way and the transfer copies from then on, so nothing is asked per block.
     const int File = ReceiveStream->handle();
-    const int Flags = ::fcntl(File, F_GETFL);
-    if (Flags == -1 || (Flags & O_APPEND) != 0) // splice cannot append
-        return kNotSpliced;
     if (!Pipe_)
         Pipe_ = std::make_unique<TSplicePipe>();
     bool CopyFromNowOn = false;

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
@@ -94,32 +93,30 @@ bool TSplicePipe::DrainByCopy(int File, long Count)
     return true;
 }
 
-// sendfile has no MSG_NOSIGNAL: writing to a peer that has closed its end raises SIGPIPE, whose
-// default action ends the program. The signal is blocked for the call, and one the call raised
-// is taken off the thread's pending set, so the caller sees EPIPE like every other send.
+void IgnoreBrokenPipes()
+{
+    static const bool Ignored = [] {
+        struct sigaction Current{};
+        sigaction(SIGPIPE, nullptr, &Current);
+        // A handler the program set for itself is left alone.
+        if (Current.sa_handler != SIG_DFL)
+            return false;
+        struct sigaction Ignore{};
+        Ignore.sa_handler = SIG_IGN;
+        sigemptyset(&Ignore.sa_mask);
+        return sigaction(SIGPIPE, &Ignore, nullptr) == 0;
+    }();
+    (void)Ignored;
+}
+
 long SendFileBlock(int Socket, int File, off_t* Offset, std::size_t Count)
 {
-    sigset_t pipeOnly;
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    sigset_t pendingBefore;
-    sigpending(&pendingBefore);
-    const bool wasPending = sigismember(&pendingBefore, SIGPIPE) == 1;
-    sigset_t previousMask;
-    pthread_sigmask(SIG_BLOCK, &pipeOnly, &previousMask);
-    ssize_t sent;
+    IgnoreBrokenPipes();
+    ssize_t Sent;
     do
-        sent = ::sendfile(Socket, File, Offset, Count);
-    while (sent < 0 && errno == EINTR);
-    const int sendErrno = errno;
-    if (sent < 0 && sendErrno == EPIPE && !wasPending) {
-        const timespec noWait{};
-        while (sigtimedwait(&pipeOnly, nullptr, &noWait) == -1 && errno == EINTR) {
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
-    errno = sendErrno;
-    return long(sent);
+        Sent = ::sendfile(Socket, File, Offset, Count);
+    while (Sent < 0 && errno == EINTR);
+    return long(Sent);
 }
 
 bool ZeroCopyUnsupported(int Errno)

@@ -35,8 +35,15 @@ private:
     int write_ = -1;
 };
 
+// SIGPIPE ignored for the whole program, set once (unless the program has its own handler):
+// sendfile takes no MSG_NOSIGNAL, and writing to a peer that has closed its end must give EPIPE
+// like every other send instead of ending the program. Programs started through QProcess get
+// the default action back. The sockets layer sets it when its first socket is made.
+void IgnoreBrokenPipes();
+
 // One sendfile of at most Count bytes of File from *Offset (which advances) to Socket. Returns
-// the bytes sent (> 0), 0 at the end of the file, or -1 with errno (EAGAIN: the socket is full).
+// the bytes sent (> 0), 0 at the end of the file, or -1 with errno (EAGAIN: the socket is full;
+// EPIPE: the peer has gone).
 long SendFileBlock(int Socket, int File, off_t* Offset, std::size_t Count);
 
 // Whether an errno of SendFileBlock or a splice means the descriptors cannot do it at all (copy

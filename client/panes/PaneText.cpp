@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -36,7 +37,8 @@ const TByteCountFormat& ByteCountFormat()
     const QString sep = f.Separator;
     f.ThreeDigitGroups = f.Locale.toString(qint64(1234567)) == QStringLiteral("1") + sep + QStringLiteral("234") + sep + QStringLiteral("567")
         && f.Locale.toString(qint64(-1234)) == f.Minus + QStringLiteral("1") + sep + QStringLiteral("234")
-        && f.Locale.toString(qint64(999)) == QStringLiteral("999");
+        && f.Locale.toString(qint64(999)) == QStringLiteral("999")
+        && f.Separator.size() <= 2 && f.Minus.size() <= 4; // the longest text then fits FormatByteCount's buffer
     format = std::move(f);
     return *format;
 }
@@ -55,16 +57,19 @@ QString FormatByteCount(qint64 bytes)
         digits[count++] = char('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    QString text;
-    text.reserve(count + (count - 1) / 3 * format.Separator.size() + format.Minus.size());
+    // Written into a buffer first: the text is then allocated once, at its length.
+    char16_t units[64];
+    char16_t* out = units;
     if (bytes < 0)
-        text += format.Minus;
+        out = std::copy_n(reinterpret_cast<const char16_t*>(format.Minus.utf16()), format.Minus.size(), out);
+    const auto* separator = reinterpret_cast<const char16_t*>(format.Separator.utf16());
+    const qsizetype separatorSize = format.Separator.size();
     for (int i = count - 1; i >= 0; --i) {
-        text += QLatin1Char(digits[i]);
+        *out++ = char16_t(digits[i]);
         if (i > 0 && i % 3 == 0)
-            text += format.Separator;
+            out = std::copy_n(separator, separatorSize, out);
     }
-    return text;
+    return QString(reinterpret_cast<const QChar*>(units), out - units);
 }
 
 qint64 SizeTextToNumber(const QString& text)

@@ -146,6 +146,7 @@ void TRemotePaneController::AddRemoteListingLine(const QString& line)
         row.ImageIndex = pekLink;
     }
     const QString size = entry.IsDirectory ? QString() : FormatByteCount(SizeTextToNumber(entry.Size));
+    row.SubItems.reserve(3);
     row.SubItems << size << entry.Date << AttribFromListingLine(line);
     view_.Model().AddRow(row);
     // While a long listing arrives, its rows are put in name order batch by batch: the sort at
@@ -177,12 +178,15 @@ void TRemotePaneController::PostListingRows()
     // for any parent row, not just the first: the step runs again from menu toggles.
     if (!Transferring() && currentDir_.size() > 1 && !hasParent)
         view_.Model().InsertRow(0, TListRow{QStringLiteral(".."), pekParent, {}});
-    if (filling_)
-        view_.SetViewStyle(TViewStyle(savedStyle_));
+    const bool wasFilling = filling_;
     SortAfterFill(view_, options_);
+    // The update ends before the details view takes the rows again: attached while it lasts,
+    // that view would lay out every row once when shown and once more when the update ends.
+    EndFill();
+    if (wasFilling)
+        view_.SetViewStyle(TViewStyle(savedStyle_));
     if (options_.Settings.RemoteAutoSize)
         FitColumns(view_);
-    EndFill();
     if (host_.DdeClientOn()) {
         for (int i = 0; i < view_.RowCount(); ++i) {
             const QString caption = view_.Model().Caption(i);

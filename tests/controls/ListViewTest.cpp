@@ -347,4 +347,118 @@ TEST(ListRowSelectTest, SelectedRowIsDrawnWholeOnlyWithRowSelect)
     EXPECT_TRUE(selectedLook(1));
 }
 
+// ---- fitting columns ----
+
+// A list shown in details with icons, three columns, the rows given.
+struct TFitList {
+    TCorvListView list;
+    explicit TFitList(const std::vector<TListRow>& rows)
+    {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::darkBlue);
+        list.SetImageLists({QIcon(pixmap)}, {QIcon(pixmap)});
+        list.AddColumn("Name", 30);
+        list.AddColumn("Size", 30, Qt::AlignRight);
+        list.AddColumn("Modified", 30);
+        for (const TListRow& row : rows)
+            list.Model().AddRow(row);
+        list.resize(600, 300);
+        list.show();
+    }
+    std::vector<int> Widths() const
+    {
+        return {list.ColumnWidth(0), list.ColumnWidth(1), list.ColumnWidth(2)};
+    }
+    // The details view's own fit, which measures every row of a list this short.
+    std::vector<int> WidthsTheViewFits()
+    {
+        for (int c = 0; c < 3; ++c)
+            list.DetailsView()->resizeColumnToContents(c);
+        std::vector<int> widths{list.DetailsView()->columnWidth(0), list.DetailsView()->columnWidth(1),
+                                list.DetailsView()->columnWidth(2)};
+        for (int c = 0; c < 3; ++c)
+            list.SetColumnWidth(c, 30);
+        return widths;
+    }
+};
+
+TEST(ColumnFit, ColumnsFitTheirWidestTextsAsTheDetailsViewMeasuresThem)
+{
+    // Widths by pixels, not by characters: few wide letters against many narrow ones, letters
+    // outside ASCII and outside the basic plane, a column without any text, captions wider
+    // than every text.
+    const std::vector<std::vector<TListRow>> cases = {
+        {{"iiiiiiiiiiii", 0, {"1", "x"}}, {"WWWW", 0, {"22", "y"}}, {"mm", 0, {"333", "z"}}},
+        {{"WWWW", 0, {"4,096", "Dec 16 03:01"}}, {"iiiiiiiiiiiiiiiiiiiiiiiiiiiiiii", 0, {"1", "Jan  1  2024"}}},
+        {{"Grüße aus Köln", 0, {"12", ""}}, {"漢字のファイル名", 0, {"7", ""}}, {"𝔘𝔫𝔦𝔠𝔬𝔡𝔢.txt", 0, {"", ""}}},
+        {{"a", 0, {}}, {"b", 0, {}}},
+        {},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        TFitList fit(cases[i]);
+        const std::vector<int> expected = fit.WidthsTheViewFits();
+        fit.list.AutoSizeColumns();
+        EXPECT_EQ(fit.Widths(), expected) << "case " << i;
+    }
+}
+
+TEST(ColumnFit, FitHoldsThroughSortsInsertsSetRowsEditsAndAFontChange)
+{
+    std::vector<TListRow> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.push_back({QString("file%1.dat").arg(i, 3, 10, QChar('0')), 0, {QString::number(i * 37), "Dec 16 03:01"}});
+    struct TStep {
+        const char* Name;
+        std::function<void(TCorvListView&)> Change;
+    };
+    const TStep steps[] = {
+        {"sorted by name, backwards", [](TCorvListView& list) { list.SortBy(0, false, false); }},
+        {"a wide row inserted at the top",
+         [](TCorvListView& list) { list.Model().InsertRow(0, {"a much longer name than the others.tar.gz", 0, {"9,999,999", "x"}}); }},
+        {"rows set anew", [rows](TCorvListView& list) {
+             std::vector<TListRow> copy = rows;
+             copy[150].Caption = "WWWWWWWWWWWWWWWWW";
+             list.Model().SetRows(std::move(copy));
+         }},
+        {"a caption renamed wider", [](TCorvListView& list) { list.Model().SetCaption(7, "renamed to something far wider.txt"); }},
+        {"a row removed", [](TCorvListView& list) { list.Model().RemoveRows(0); }},
+        {"cleared and filled again", [rows](TCorvListView& list) {
+             list.Model().ClearRows();
+             for (const TListRow& row : rows)
+                 list.Model().AddRow(row);
+             list.Model().AddRow({"zz last and widest of all the names here", 0, {"1", "y"}});
+         }},
+        {"a larger font", [](TCorvListView& list) {
+             QFont font = list.font();
+             font.setPointSize(font.pointSize() + 6);
+             list.setFont(font);
+         }},
+    };
+    TFitList fit(rows);
+    for (const TStep& step : steps) {
+        step.Change(fit.list);
+        const std::vector<int> expected = fit.WidthsTheViewFits();
+        fit.list.AutoSizeColumns();
+        EXPECT_EQ(fit.Widths(), expected) << step.Name;
+    }
+}
+
+TEST(ColumnFit, TheWidestRowCountsWhereverItIsInALongList)
+{
+    // The details view measures about a thousand rows around the top of a long list; a name far
+    // down that is wider than all of them is still shown whole.
+    std::vector<TListRow> rows;
+    for (int i = 0; i < 5000; ++i)
+        rows.push_back({QString("entry-%1.txt").arg(i, 5, 10, QChar('0')), 0, {"1", "Dec 16 03:01"}});
+    rows[4321].Caption = "entry-04321 with a name far longer than any other in the folder.txt";
+    TFitList fit(rows);
+    fit.list.SortBy(0, true, false);
+    fit.list.AutoSizeColumns();
+    int widest = 0;
+    for (int row = 0; row < fit.list.RowCount(); ++row)
+        widest = std::max(widest, fit.list.DetailsView()->sizeHintForIndex(fit.list.Model().index(row, 0)).width());
+    EXPECT_EQ(fit.list.ColumnWidth(0), widest);
+    EXPECT_EQ(fit.list.DetailsView()->columnWidth(0), widest);
+}
+
 } // namespace

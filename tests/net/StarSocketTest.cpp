@@ -277,43 +277,61 @@ TEST(StarSocketLines, HandlerExceptionLeavesTheSocketReadable)
 
 TEST(StarSocketFileMode, WritesExactlyTheBytesReceived)
 {
-    QTemporaryDir Dir;
-    ASSERT_TRUE(Dir.isValid());
-    Connection Conn(1);
-    auto* File = new QFile(Dir.filePath(QStringLiteral("download.bin")));
-    ASSERT_TRUE(File->open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    Conn.Socket->ReceiveStream = File;
-    qint64 Counted = 0;
-    Conn.Socket->OnDataAvailable = [&](TStarSocket* S) {
-        const int N = S->ReceiveToStream();
-        if (N > 0)
-            Counted += N;
+    // Copying and zero copy, into a new file and into one opened to append (which splice
+    // refuses: its bytes are copied).
+    struct TCase {
+        bool ZeroCopy;
+        bool Append;
     };
-    QByteArray Data(3 * 1024 * 1024 + 17, Qt::Uninitialized);
-    for (qsizetype I = 0; I < Data.size(); ++I)
-        Data[I] = char((I * 131 + I / 4099) & 0xff);
-    const int Peer = Conn.Peer;
-    Conn.Peer = -1;
-    SetSendTimeout(Peer, 20);
-    std::thread Sender([Peer, &Data] {
-        SendAll(Peer, Data);
-        ::close(Peer);
-    });
-    const bool Closed = WaitFor([&] { return Conn.Closes > 0; }, 30000);
-    Sender.join();
-    ASSERT_TRUE(Closed);
-    EXPECT_EQ(Conn.CloseError, 0);
-    EXPECT_TRUE(Conn.Lines.empty());
-    ASSERT_EQ(Conn.Socket->ReceiveStream, File);
-    Conn.Socket->ReceiveStream = nullptr;
-    File->close();
-    delete File;
-    QFile Written(Dir.filePath(QStringLiteral("download.bin")));
-    ASSERT_TRUE(Written.open(QIODevice::ReadOnly));
-    const QByteArray Got = Written.readAll();
-    EXPECT_EQ(Got.size(), Data.size());
-    EXPECT_TRUE(Got == Data) << "file content differs from the bytes sent";
-    EXPECT_LE(Counted, Data.size()); // the rest, if any, came in the drain
+    for (const TCase Case : {TCase{false, false}, TCase{true, false}, TCase{false, true}, TCase{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "zero copy " << Case.ZeroCopy << ", append " << Case.Append);
+        QTemporaryDir Dir;
+        ASSERT_TRUE(Dir.isValid());
+        const QString Path = Dir.filePath(QStringLiteral("download.bin"));
+        const QByteArray Before = Case.Append ? QByteArray("kept before the download\n") : QByteArray();
+        if (Case.Append) {
+            QFile Existing(Path);
+            ASSERT_TRUE(Existing.open(QIODevice::WriteOnly));
+            Existing.write(Before);
+        }
+        Connection Conn(1);
+        Conn.Socket->ZeroCopy = Case.ZeroCopy;
+        auto* File = new QFile(Path);
+        ASSERT_TRUE(File->open((Case.Append ? QIODevice::Append : QIODevice::WriteOnly) | QIODevice::Unbuffered));
+        Conn.Socket->ReceiveStream = File;
+        qint64 Counted = 0;
+        Conn.Socket->OnDataAvailable = [&](TStarSocket* S) {
+            const int N = S->ReceiveToStream();
+            if (N > 0)
+                Counted += N;
+        };
+        QByteArray Data(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+        for (qsizetype I = 0; I < Data.size(); ++I)
+            Data[I] = char((I * 131 + I / 4099) & 0xff);
+        const int Peer = Conn.Peer;
+        Conn.Peer = -1;
+        SetSendTimeout(Peer, 20);
+        std::thread Sender([Peer, &Data] {
+            SendAll(Peer, Data);
+            ::close(Peer);
+        });
+        const bool Closed = WaitFor([&] { return Conn.Closes > 0; }, 30000);
+        Sender.join();
+        ASSERT_TRUE(Closed);
+        EXPECT_EQ(Conn.CloseError, 0);
+        EXPECT_TRUE(Conn.Lines.empty());
+        ASSERT_EQ(Conn.Socket->ReceiveStream, File);
+        Conn.Socket->ReceiveStream = nullptr;
+        EXPECT_EQ(File->pos(), Before.size() + Counted) << "the file's position follows the bytes written";
+        File->close();
+        delete File;
+        QFile Written(Path);
+        ASSERT_TRUE(Written.open(QIODevice::ReadOnly));
+        const QByteArray Got = Written.readAll();
+        EXPECT_EQ(Got.size(), Before.size() + Data.size());
+        EXPECT_TRUE(Got == Before + Data) << "file content differs from the bytes sent";
+        EXPECT_LE(Counted, Data.size()); // the rest, if any, came in the drain
+    }
 }
 
 TEST(StarSocketFileMode, StreamWriteFailureFreesTheStreamAndKeepsTheSocket)

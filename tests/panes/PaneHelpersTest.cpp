@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QLocale>
 
 namespace {
@@ -132,11 +134,13 @@ TEST_F(PaneTexts, SizesFollowTheLocale)
     EXPECT_EQ(SizeCellToNumber("1.024"), 1024);
     // Locales that group otherwise or write other digits keep the locale's own formatting.
     for (const QLocale& other : {QLocale(QLocale::Hindi, QLocale::India), QLocale(QLocale::Arabic, QLocale::Egypt),
-                                 QLocale(QLocale::French, QLocale::France), QLocale(QLocale::C)}) {
+                                 QLocale(QLocale::French, QLocale::France), QLocale(QLocale::C),
+                                 QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Switzerland)}) {
         QLocale::setDefault(other);
         QLocale grouped = other;
         grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
-        for (const qint64 bytes : {qint64(0), qint64(999), qint64(100000), qint64(1234567), qint64(-5000000000LL)})
+        for (const qint64 bytes : {qint64(0), qint64(999), qint64(100000), qint64(1234567), qint64(-5000000000LL),
+                                   std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min() + 1})
             EXPECT_EQ(FormatByteCount(bytes), grouped.toString(bytes)) << qPrintable(other.name()) << " " << bytes;
     }
 }
