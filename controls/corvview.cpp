@@ -15,21 +15,24 @@
 
 namespace {
 
-// Without row select only the first column of a selected row is drawn selected.
+// Without row select only the first column of a selected row is drawn selected. The delegate
+// asks the details view it belongs to (row select sets its all-columns focus), not the list
+// control: the view still lays rows out while the control's destructor closes its window, when
+// the control is no longer a list control.
 class TRowSelectDelegate : public QStyledItemDelegate {
 public:
-    TRowSelectDelegate(const TCorvListView& list, QObject* parent) : QStyledItemDelegate(parent), list_(list) {}
+    explicit TRowSelectDelegate(QTreeView* view) : QStyledItemDelegate(view), view_(*view) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (!list_.RowSelect() && index.column() > 0)
+        if (!view_.allColumnsShowFocus() && index.column() > 0)
             option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     }
 
 private:
-    const TCorvListView& list_;
+    const QTreeView& view_;
 };
 
 } // namespace
@@ -61,7 +64,7 @@ TCorvListView::TCorvListView(QWidget* parent)
     m_details->setUniformRowHeights(true);
     m_details->setItemsExpandable(false);
     m_details->setAllColumnsShowFocus(false);
-    m_details->setItemDelegate(new TRowSelectDelegate(*this, m_details));
+    m_details->setItemDelegate(new TRowSelectDelegate(m_details));
     m_details->setSortingEnabled(false);
     m_details->header()->setSectionsClickable(true);
     m_details->header()->setStretchLastSection(false);
