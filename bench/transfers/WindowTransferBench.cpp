@@ -8,6 +8,8 @@
 //   first_ms_per_file= / last_ms_per_file=  the mean time between two files' arrivals over the
 //              first and the last tenth of the batch
 // Exits non-zero when the login or the batch fails, or the queue is not empty at the end.
+// CORVANE_BENCH_SESSION_LOG=FILE writes the session log (every command and reply) to FILE;
+// CORVANE_BENCH_STAMPS=FILE writes each file's arrival (ms after the command), one a line.
 #include "client/panes/Panes.h"
 #include "client/panes/PaneWidgets.h"
 #include "client/session/Main.h"
@@ -61,7 +63,9 @@ int main(int argc, char* argv[])
         QFile ini(home.filePath(QStringLiteral("corvane.ini")));
         if (!ini.open(QIODevice::WriteOnly))
             return Fail("cannot write the settings");
-        ini.write("[Setup]\r\nFreeSpace=0\r\nAntiidle=0\r\nResumeMode=2\r\nExitWarn=0\r\nConfirmQueue=0\r\n");
+        ini.write("[Setup]\r\nAntiidle=0\r\nResumeMode=2\r\nExitWarn=0\r\nConfirmQueue=0\r\n");
+        if (const QByteArray log = qgetenv("CORVANE_BENCH_SESSION_LOG"); !log.isEmpty())
+            ini.write("Log=1\r\nLogFile=" + log + "\r\n");
     }
     QApplication app(argc, argv);
     const QString host = QString::fromLocal8Bit(argv[1]);
@@ -107,6 +111,12 @@ int main(int argc, char* argv[])
     if (!ended || w.Transfers().QueueCount() != 0 || stamps.empty())
         return Fail("the batch did not complete");
 
+    if (const QByteArray path = qgetenv("CORVANE_BENCH_STAMPS"); !path.isEmpty()) {
+        QFile out(QFile::decodeName(path));
+        if (out.open(QIODevice::WriteOnly))
+            for (const qint64 stamp : stamps)
+                out.write(QByteArray::number(stamp) + '\n');
+    }
     // The first file's time holds the folder's listing; the gaps between arrivals do not.
     const std::size_t n = stamps.size();
     const std::size_t tenth = std::max<std::size_t>(1, n / 10);
