@@ -25,17 +25,23 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
 
 namespace {
 
+// Waits as the program's own event loop does: asleep until something happens. (The timed
+// processEvents never sleeps: it drops WaitForMoreEvents, and a bench that spins takes the CPU
+// from the server it is waiting for.) The tick wakes it to look at the deadline.
 bool WaitUntil(const std::function<bool()>& done, int ms)
 {
     QDeadlineTimer deadline(ms);
+    QTimer tick;
+    tick.start(50);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();
 }
 
