@@ -483,8 +483,11 @@ void TFtp::TruncateAccepted()
     if (!op_.TruncatePending)
         return;
     op_.TruncatePending = false;
-    // A device (a pipe, /dev/null) has nothing to truncate.
-    if (QFile* file = ModeSocket()->ReceiveStream; file && !file->isSequential() && !file->resize(0))
+    // A device (a pipe, /dev/null) has nothing to truncate, and neither has a new file: emptying an
+    // empty file makes some file systems write it out on close (their guard for files replaced by
+    // truncation), a disk write per downloaded file.
+    if (QFile* file = ModeSocket()->ReceiveStream;
+        file && !file->isSequential() && file->size() > 0 && !file->resize(0))
         LocalWriteFailure();
 }
 

@@ -8,6 +8,8 @@
 //   first_ms_per_file= / last_ms_per_file=  the mean time between two files' arrivals over the
 //              first and the last tenth of the batch
 // Exits non-zero when the login or the batch fails, or the queue is not empty at the end.
+// CORVANE_BENCH_SESSION_LOG=FILE writes the session log (every command and reply) to FILE;
+// CORVANE_BENCH_STAMPS=FILE writes each file's arrival (ms after the command), one a line.
 #include "client/panes/Panes.h"
 #include "client/panes/PaneWidgets.h"
 #include "client/session/Main.h"
@@ -23,17 +25,23 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
 
 namespace {
 
+// Waits as the program's own event loop does: asleep until something happens. (The timed
+// processEvents never sleeps: it drops WaitForMoreEvents, and a bench that spins takes the CPU
+// from the server it is waiting for.) The tick wakes it to look at the deadline.
 bool WaitUntil(const std::function<bool()>& done, int ms)
 {
     QDeadlineTimer deadline(ms);
+    QTimer tick;
+    tick.start(50);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();
 }
 
@@ -61,7 +69,9 @@ int main(int argc, char* argv[])
         QFile ini(home.filePath(QStringLiteral("corvane.ini")));
         if (!ini.open(QIODevice::WriteOnly))
             return Fail("cannot write the settings");
-        ini.write("[Setup]\r\nFreeSpace=0\r\nAntiidle=0\r\nResumeMode=2\r\nExitWarn=0\r\nConfirmQueue=0\r\n");
+        ini.write("[Setup]\r\nAntiidle=0\r\nResumeMode=2\r\nExitWarn=0\r\nConfirmQueue=0\r\n");
+        if (const QByteArray log = qgetenv("CORVANE_BENCH_SESSION_LOG"); !log.isEmpty())
+            ini.write("Log=1\r\nLogFile=" + log + "\r\n");
     }
     QApplication app(argc, argv);
     const QString host = QString::fromLocal8Bit(argv[1]);
@@ -107,6 +117,12 @@ int main(int argc, char* argv[])
     if (!ended || w.Transfers().QueueCount() != 0 || stamps.empty())
         return Fail("the batch did not complete");
 
+    if (const QByteArray path = qgetenv("CORVANE_BENCH_STAMPS"); !path.isEmpty()) {
+        QFile out(QFile::decodeName(path));
+        if (out.open(QIODevice::WriteOnly))
+            for (const qint64 stamp : stamps)
+                out.write(QByteArray::number(stamp) + '\n');
+    }
     // The first file's time holds the folder's listing; the gaps between arrivals do not.
     const std::size_t n = stamps.size();
     const std::size_t tenth = std::max<std::size_t>(1, n / 10);

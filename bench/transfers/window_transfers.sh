@@ -7,8 +7,9 @@
 #   folder  10,000 files in one folder: the time per file in the last tenth of the batch over
 #           the first tenth (target <= 1.3)
 #   big     one 1 GiB file: window throughput / corvane-bench get (target >= 0.9)
-# PARTS=tree,folder,big chooses the parts. Servers come from scripts/peers/up in a private state
-# folder and are stopped by it (by PID).
+# PARTS=tree,folder,big chooses the parts. RT=1 runs the server and every client under round-robin
+# real-time priority (chrt -r 1), so that compilers on a shared machine do not decide the figures.
+# Servers come from scripts/peers/up in a private state folder and are stopped by it (by PID).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -30,14 +31,20 @@ info=$state/vsftpd.info
 value() { sed -n "s/^$1=//p" "$info"; }
 port=$(value port); user=$(value user); pass=$(value password); root=$(value user_root)
 url="ftp://$user:$pass@127.0.0.1:$port"
+rt=()
+if [[ ${RT:-0} == 1 ]]; then
+    rt=(chrt -r 1)
+    chrt -r -p 1 "$(value pid)" >/dev/null
+fi
 
 python3 - "$root" "$parts" <<'PY'
 import os, random, sys
 root, parts = sys.argv[1], sys.argv[2].split(",")
 rng = random.Random(11)
 if "tree" in parts:
+    # Not "tree": the peers' own test tree is there, four more files.
     for d in range(20):
-        folder = os.path.join(root, "tree", f"dir{d:02d}")
+        folder = os.path.join(root, "bench-tree", f"dir{d:02d}")
         os.makedirs(folder, exist_ok=True)
         for i in range(100):
             with open(os.path.join(folder, f"f{i:03d}.dat"), "wb") as f:
@@ -57,23 +64,25 @@ chmod -R a+rX "$root"
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" <<<"$2"; }
-run_window() { QT_QPA_PLATFORM=offscreen "$win" 127.0.0.1 "$port" "$user" "$pass" "$1" "$2"; }
+run_window() { QT_QPA_PLATFORM=offscreen "${rt[@]}" "$win" 127.0.0.1 "$port" "$user" "$pass" "$1" "$2"; }
 
 if [[ ,$parts, == *,tree,* ]]; then
-    w_ms=(); g_ms=()
+    w_ms=(); g_ms=(); ratios=()
     for ((r = 1; r <= rounds; r++)); do
         rm -rf "$state/w" "$state/g"; mkdir -p "$state/w" "$state/g"
         start=$(now_ms)
-        wget -q -r -nH -P "$state/g" "$url/tree/"
+        "${rt[@]}" wget -q -r -nH -P "$state/g" "$url/bench-tree/"
         g_ms+=($(( $(now_ms) - start )))
-        line=$(run_window tree "$state/w")
+        line=$(run_window bench-tree "$state/w")
         w_ms+=($(field total_ms "$line"))
-        diff -r "$root/tree" "$state/w/tree" >/dev/null || { echo "tree: the window's copy differs" >&2; exit 1; }
-        diff -r "$root/tree" "$state/g/tree" >/dev/null || { echo "tree: wget's copy differs" >&2; exit 1; }
+        [[ $(field files "$line") == 2000 ]] || { echo "tree: the window received $(field files "$line") files" >&2; exit 1; }
+        diff -r "$root/bench-tree" "$state/w/bench-tree" >/dev/null || { echo "tree: the window's copy differs" >&2; exit 1; }
+        diff -r "$root/bench-tree" "$state/g/bench-tree" >/dev/null || { echo "tree: wget's copy differs" >&2; exit 1; }
+        ratios+=($(awk -v w="${w_ms[-1]}" -v g="${g_ms[-1]}" 'BEGIN { printf "%.3f", w / g }'))
     done
     w=$(printf '%s\n' "${w_ms[@]}" | median); g=$(printf '%s\n' "${g_ms[@]}" | median)
     echo "tree (2,000 files, 20 folders): window ${w} ms | wget -r ${g} ms (runs: window ${w_ms[*]}; wget ${g_ms[*]})"
-    awk -v w="$w" -v g="$g" 'BEGIN { printf "tree window/wget %.2f (target <= 1.0), every file identical\n", w / g }'
+    echo "tree window/wget, median of the rounds' ratios $(printf '%s\n' "${ratios[@]}" | median) (target <= 1.0) (rounds: ${ratios[*]}), every file identical"
 fi
 
 if [[ ,$parts, == *,folder,* ]]; then
@@ -95,7 +104,7 @@ if [[ ,$parts, == *,big,* ]]; then
     for ((r = 1; r <= rounds; r++)); do
         rm -rf "$state/w" "$state/c.bin"; mkdir -p "$state/w"
         start=$(now_ms)
-        "$get" get "$url/big.bin" "$state/c.bin"
+        "${rt[@]}" "$get" get "$url/big.bin" "$state/c.bin"
         c_ms+=($(( $(now_ms) - start )))
         rm -f "$state/c.bin"
         line=$(run_window big.bin "$state/w")

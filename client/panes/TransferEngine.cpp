@@ -10,16 +10,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QStorageInfo>
+
+#include <filesystem>
+#include <limits>
 
 namespace {
 
 const QString kHome = QStringLiteral("~/");
 
+// Asked before every file of a batch: one statvfs, not a look through the mount table.
 qint64 FreeBytes(const QString& dir)
 {
-    const QStorageInfo storage(dir);
-    return storage.isValid() && storage.isReady() ? std::max<qint64>(0, storage.bytesAvailable()) : 0;
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(QFile::encodeName(dir).toStdString(), error);
+    return error || space.available == static_cast<std::uintmax_t>(-1)
+        ? 0
+        : qint64(std::min<std::uintmax_t>(space.available, std::numeric_limits<qint64>::max()));
 }
 
 QString FileNameOf(const QString& path)
@@ -444,7 +450,7 @@ void TTransferEngine::DownloadHeadFile()
                               host_.SessionRenameExtensions()),
         options_.ForceLowerCase);
 
-    if (FreeSpaceShort(options_.FreeSpace, FreeBytes(host_.CurrentLocalDir()), size)) {
+    if (options_.FreeSpace && size && FreeSpaceShort(true, FreeBytes(host_.CurrentLocalDir()), size)) {
         const TPromptResult answer = host_.Prompts().MessageBox(
             TMessageKind::Error,
             QStringLiteral("There is not enough free space to download the current file.  Continue anyway ?"),

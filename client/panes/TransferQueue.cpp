@@ -67,6 +67,8 @@ void TTransferQueue::InsertRows(int at, const std::vector<QueueEntry>& entries)
     if (entries.empty())
         return;
     entries_.insert(entries_.begin() + at, entries.begin(), entries.end());
+    for (const QueueEntry& e : entries)
+        Tally(e, 1);
     if (model_) {
         model_->BeginUpdate();
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -99,7 +101,9 @@ void TTransferQueue::RemoveHead()
 {
     if (entries_.empty())
         return;
+    const QueueEntry head = std::move(entries_.front());
     entries_.erase(entries_.begin());
+    Tally(head, -1);
     if (model_)
         model_->RemoveRows(0, 1);
     emit changed();
@@ -117,7 +121,9 @@ bool TTransferQueue::RemoveEntries(std::vector<int> rows)
         const int row = *it;
         if (row < 0 || row >= Count() || (row == 0 && batchRunning_))
             continue;
+        const QueueEntry gone = std::move(entries_[std::size_t(row)]);
         entries_.erase(entries_.begin() + row);
+        Tally(gone, -1);
         if (model_)
             model_->RemoveRows(row, 1);
         removed = true;
@@ -135,6 +141,9 @@ bool TTransferQueue::Clear()
     if (Count() == keep)
         return false;
     entries_.erase(entries_.begin() + keep, entries_.end());
+    counts_ = {};
+    for (const QueueEntry& e : entries_)
+        Tally(e, 1);
     if (model_)
         model_->RemoveRows(keep, model_->RowCount() - keep);
     emit changed();
@@ -201,18 +210,18 @@ bool TTransferQueue::MoveDown(int row)
     return true;
 }
 
-TQueueCounts TTransferQueue::Counts() const
+void TTransferQueue::Tally(const QueueEntry& entry, int sign)
 {
-    TQueueCounts counts;
-    for (const QueueEntry& e : entries_) {
-        if (IsFileEntry(e.Kind)) {
-            ++counts.Files;
-            counts.Bytes += double(QueueSizeValue(e.SizeText).value_or(0));
-        } else {
-            ++counts.Folders;
-        }
+    if (IsFileEntry(entry.Kind)) {
+        counts_.Files += sign;
+        // Whole numbers of bytes: exact in a double up to 2^53, so taking an entry out leaves
+        // the sum as if it had never been added.
+        counts_.Bytes += sign * double(QueueSizeValue(entry.SizeText).value_or(0));
+    } else {
+        counts_.Folders += sign;
     }
-    return counts;
+    if (entries_.empty())
+        counts_ = {};
 }
 
 TQueueCounts TTransferQueue::RemainingCounts() const

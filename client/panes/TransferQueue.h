@@ -76,8 +76,9 @@ public:
     bool MoveUp(int row);
     bool MoveDown(int row);
 
-    // Over all entries (the summary).
-    TQueueCounts Counts() const;
+    // Over all entries (the summary). Kept up to date with every change, so asking before each
+    // file of a batch costs nothing however long the queue is.
+    TQueueCounts Counts() const { return counts_; }
     // What is left to do: the counts with the entry in transfer taken out of the files.
     TQueueCounts RemainingCounts() const;
 
@@ -88,8 +89,11 @@ private:
     void ShowRow(int row);
     void InsertRows(int at, const std::vector<QueueEntry>& entries);
     void Swap(int a, int b);
+    // Adds an entry to the counts (sign 1) or takes it out (-1).
+    void Tally(const QueueEntry& entry, int sign);
 
     std::vector<QueueEntry> entries_;
+    TQueueCounts counts_;
     QPointer<TCorvListModel> model_;
     bool batchRunning_ = false;
 };

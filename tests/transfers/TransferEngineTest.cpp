@@ -315,6 +315,45 @@ TEST_F(TransferEngineScripted, ADiskFullDownloadStopsTheBatchWithTheEntryQueued)
         << Why();
 }
 
+// "FreeSpace": a file larger than the local disk has room for is asked about before its RETR;
+// "No" ends the batch with the entries still queued, "Yes" downloads it. Files that fit, and
+// every file with the check off, go without a question.
+TEST_F(TransferEngineScripted, AFileLargerThanTheFreeSpaceIsAskedAboutFirst)
+{
+    const QByteArray huge = "-rw-r--r-- 1 u g 9000000000000000000 Jan 01 2020 huge\r\n";
+    const QString question = QStringLiteral("There is not enough free space to download the current file.  Continue anyway ?");
+    rig.options.FreeSpace = true;
+    ASSERT_TRUE(ConnectAndList(huge + File("small", 2)));
+    rig.Select(rig.remoteView, {"huge", "small"});
+    rig.prompts.QueueAnswer(prNo);
+    rig.engine->StartDownload(true);
+    ASSERT_TRUE(rig.WaitReady()) << Why();
+    EXPECT_EQ(server.transcript, expected);
+    EXPECT_EQ(rig.prompts.Texts(), QStringList{question});
+    ASSERT_EQ(rig.queue.Count(), 2);
+    EXPECT_EQ(rig.queue.Head()->Source, QStringLiteral("/huge"));
+
+    rig.prompts.Clear();
+    rig.prompts.QueueAnswer(prYes);
+    Script(Retr("huge", "hh") + Retr("small", "ss", kSameType));
+    ASSERT_TRUE(rig.engine->TransferQueue());
+    ASSERT_TRUE(rig.WaitReady()) << Why();
+    EXPECT_EQ(server.transcript, expected);
+    EXPECT_EQ(rig.prompts.Texts(), QStringList{question});
+    EXPECT_EQ(ReadAll(Local("huge")), "hh");
+    EXPECT_EQ(ReadAll(Local("small")), "ss");
+
+    rig.prompts.Clear();
+    rig.options.FreeSpace = false;
+    QFile::remove(Local("huge"));
+    Script(Retr("huge", "hh", kSameType));
+    rig.Select(rig.remoteView, {"huge"});
+    rig.engine->StartDownload(true);
+    ASSERT_TRUE(rig.WaitReady()) << Why();
+    EXPECT_EQ(server.transcript, expected);
+    EXPECT_TRUE(rig.prompts.Texts().isEmpty());
+}
+
 TEST_F(TransferEngineScripted, ARefusedFolderIsNotWalkedInPlaceOfTheOneAsked)
 {
     ASSERT_TRUE(ConnectAndList(Dir("locked") + File("x", 1)));

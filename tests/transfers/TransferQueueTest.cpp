@@ -11,6 +11,8 @@
 #include <QBuffer>
 #include <QLocale>
 
+#include <functional>
+
 namespace {
 
 QueueEntry File(const QString& name, const QString& size = QStringLiteral("10"))
@@ -135,6 +137,33 @@ TEST(TransferQueue, SummaryCountsAndLoadingTwice)
     EXPECT_EQ(loaded.Count(), 10);
     EXPECT_EQ(loaded.At(5), queue.At(0));
     QLocale::setDefault(QLocale::c());
+}
+
+// The counts are kept as the queue changes (a batch asks for them before every file): after
+// each change they are what the entries left add up to.
+TEST(TransferQueue, SummaryCountsFollowEveryChange)
+{
+    TTransferQueue queue;
+    queue.Append({File("a", "1000000"), File("b", ""), File("c", "x1"), Folder("d"),
+                  {qekRemoteFolder, "/pub/e", "", "/home/a/e/"}});
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        TQueueCounts counts;
+    } steps[] = {
+        {"completion step", [&] { queue.RemoveHead(); }, {0, 2, 2}},
+        {"folder expanded", [&] { queue.InsertAtHead({File("x", "5"), Folder("y")}); }, {5, 3, 3}},
+        {"delete entries", [&] { queue.RemoveEntries({1, 2}); }, {5, 2, 2}},
+        {"move and edit", [&] { queue.MoveDown(1); queue.SetTarget({0}, "/t"); queue.SetSource(2, "/pub/z"); }, {5, 2, 2}},
+        {"clear in a batch", [&] { queue.SetBatchRunning(true); queue.Clear(); }, {5, 1, 0}},
+        {"last entry done", [&] { queue.RemoveHead(); }, {0, 0, 0}},
+        {"appended again", [&] { queue.Append(File("n", "7")); }, {7, 1, 0}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        EXPECT_EQ(queue.Counts(), step.counts);
+    }
 }
 
 TEST(TransferQueue, MenuRules)
