@@ -498,7 +498,17 @@ void TFtp::DownloadStep()
         DataSideDone();
         return;
     }
-    TruncateAccepted();
+    // Only bytes on the connection count as the server's acceptance: a server that refuses the
+    // file may close the data connection before its 550 arrives, and that end must leave the
+    // user's copy as it was. Until something has arrived nothing is read, so no byte can reach
+    // the file ahead of the truncation.
+    if (op_.TruncatePending) {
+        const int arrival = socket->PeekArrival();
+        if (arrival < 0)
+            return;
+        if (arrival > 0)
+            TruncateAccepted();
+    }
     const int got = socket->ReceiveToStream();
     if (got < 0) {
         LocalWriteFailure();

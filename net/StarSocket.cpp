@@ -919,6 +919,21 @@ int TStarSocket::BytesAvailable() const
     return Count;
 }
 
+int TStarSocket::PeekArrival() const
+{
+    if (Handle == -1)
+        return 0;
+    if (Tls_ && Tls_->HasPending())
+        return 1;
+    char Probe;
+    const long Got = ::recv(Handle, &Probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (Got > 0)
+        return 1;
+    if (Got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return -1;
+    return 0;
+}
+
 QString TStarSocket::LocalAddressText() const
 {
     if (Handle == -1)

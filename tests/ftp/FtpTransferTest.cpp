@@ -773,8 +773,10 @@ TEST(FtpMisbehaviour, HandlerDeletingWithDeleteLaterIsSafe)
 TEST(FtpMisbehaviour, OverwritingDownloadKeepsTheLocalFileUntilTheServerAccepts)
 {
     const QByteArray original = "the user's own copy";
-    for (const bool lost : {false, true}) {
-        SCOPED_TRACE(lost ? "connection lost" : "550");
+    enum TRefusal { trReply, trLost, trDataClosedFirst };
+    for (const TRefusal refusal : {trReply, trLost, trDataClosedFirst}) {
+        const bool lost = refusal == trLost;
+        SCOPED_TRACE(lost ? "connection lost" : refusal == trReply ? "550" : "data connection closed empty, then 550");
         TTransferFixture f;
         ASSERT_TRUE(f.Login());
         f.ftp.LocalFile = f.Local("mine.txt");
@@ -786,10 +788,18 @@ TEST(FtpMisbehaviour, OverwritingDownloadKeepsTheLocalFileUntilTheServerAccepts)
         f.ftp.RemoteFile = QStringLiteral("mine.txt");
         TScriptStep retr = R(lost ? "" : "550 Permission denied\r\n");
         retr.closeControl = lost;
+        if (refusal == trDataClosedFirst) // the server ends the data connection, refusing later
+            retr = SendData("", "", "");
         f.server.steps += {R("200 ok\r\n"), R("227 %PASV%\r\n"), retr};
         f.log.lines.clear();
         f.log.ended = false;
         f.ftp.Download(false);
+        if (refusal == trDataClosedFirst) {
+            // The client has seen the empty data connection end before the refusal comes.
+            ASSERT_TRUE(WaitUntil([&] { return f.server.dataClosed; })) << f.Why();
+            Settle(200);
+            f.server.Write("550 No such file\r\n");
+        }
         ASSERT_TRUE(WaitUntil([&] { return f.log.Has("FileReceived"); })) << f.Why();
         EXPECT_FALSE(f.ftp.Success);
         EXPECT_EQ(FileBytes(f.ftp.LocalFile), original);
