@@ -919,7 +919,7 @@ int TStarSocket::BytesAvailable() const
     return Count;
 }
 
-int TStarSocket::PeekArrival() const
+int TStarSocket::PeekArrival()
 {
     if (Handle == -1)
         return 0;
@@ -929,8 +929,11 @@ int TStarSocket::PeekArrival() const
     const long Got = ::recv(Handle, &Probe, 1, MSG_PEEK | MSG_DONTWAIT);
     if (Got > 0)
         return 1;
-    if (Got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+    if (Got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        // Nothing was read, so the read notice must come again when something arrives.
+        ReadArmed_ = true;
         return -1;
+    }
     return 0;
 }
 

@@ -150,9 +150,10 @@ public:
     // Bytes received and not read yet; 0 without a socket.
     int BytesAvailable() const;
     // What waits on the connection, without taking it: bytes (> 0), the end or an error (0: a
-    // read will say which), or nothing yet (< 0). Lets a download decide before the first byte is
-    // written whether the server has sent anything at all.
-    int PeekArrival() const;
+    // read will say which), or nothing yet (< 0; the socket waits for the next arrival as after a
+    // read that would block). Lets a download decide before the first byte is written whether the
+    // server has sent anything at all.
+    int PeekArrival();
 
     QString LocalAddressText() const; // empty without a socket
     std::uint16_t LocalPort() const;  // 0 without a socket
