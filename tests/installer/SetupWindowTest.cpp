@@ -4,6 +4,7 @@
 #include "SetupTestSupport.h"
 #include "installer/setup/SetupWindow.h"
 #include "platform/ScriptedPrompts.h"
+#include "support/EventLoopWait.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -11,8 +12,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 
 namespace {
 
@@ -67,9 +66,7 @@ TEST(SetupWindow, AWholeRunThroughTheButtons)
     // The window answers while the worker expands.
     EXPECT_TRUE(window.frmProgress->isVisible());
     EXPECT_TRUE(window.Running());
-    const QDeadlineTimer deadline(60000);
-    while (!completed && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    WaitUntil([&completed] { return completed; }, 60000);
     ASSERT_TRUE(completed) << prompts.Texts().join(u'\n').toStdString();
     EXPECT_FALSE(window.frmProgress->isVisible());
     EXPECT_FALSE(window.isVisible());

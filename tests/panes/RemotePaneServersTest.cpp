@@ -7,17 +7,16 @@
 #include "client/panes/Panes.h"
 #include "controls/corvview.h"
 #include "platform/ScriptedPrompts.h"
+#include "support/EventLoopWait.h"
 #include "support/Peers.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QThread>
 
 #include <functional>
 
@@ -25,12 +24,7 @@ namespace {
 
 bool WaitFor(const std::function<bool()>& done, int ms = 20000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
+    return WaitUntil(done, ms);
 }
 
 class RemotePaneOnServer : public ::testing::TestWithParam<QString> {

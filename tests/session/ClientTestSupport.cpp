@@ -1,9 +1,9 @@
 #include "ClientTestSupport.h"
 
+#include "support/EventLoopWait.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
 
 namespace corvane::test {
 
@@ -69,12 +69,7 @@ void TMainWindowFixture::Close()
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
+    return ::WaitUntil(done, timeoutMs);
 }
 
 } // namespace corvane::test

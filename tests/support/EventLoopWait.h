@@ -1,16 +1,35 @@
 #pragma once
 // Bounded waiting on the event loop, for tests of anything that reports through it.
+//
+// The waits sleep in the event loop as the program does, until something happens. The timed
+// processEvents overload never sleeps (it drops WaitForMoreEvents and returns at once when nothing
+// is pending), so a wait built on it spins a core — on a small machine that takes the CPU from the
+// very servers and helper processes the test is waiting for. A tick wakes the loop to look at
+// conditions that change without an event (another thread, a child process, a file) and at the
+// deadline.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 #include <functional>
+
+namespace corvane::test::detail {
+inline constexpr int kWaitTickMs = 5;
+
+inline void SleepUntilSomethingHappens()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+} // namespace corvane::test::detail
 
 // Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
 inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000)
 {
     QDeadlineTimer deadline(ms);
+    QTimer tick;
+    tick.start(corvane::test::detail::kWaitTickMs);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        corvane::test::detail::SleepUntilSomethingHappens();
     return done();
 }
 
@@ -18,6 +37,8 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000)
 inline void Settle(int ms)
 {
     QDeadlineTimer deadline(ms);
+    QTimer tick;
+    tick.start(corvane::test::detail::kWaitTickMs);
     while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        corvane::test::detail::SleepUntilSomethingHappens();
 }
