@@ -923,10 +923,10 @@ int TStarSocket::PeekArrival()
 {
     if (Handle == -1)
         return 0;
-    if (Tls_ && Tls_->HasPending())
-        return 1;
+    // Over TLS the bytes on the descriptor may be no data at all (the server's close_notify
+    // before its refusal): only decrypted bytes count.
     char Probe;
-    const long Got = ::recv(Handle, &Probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    const long Got = Tls_ ? Tls_->PeekData() : ::recv(Handle, &Probe, 1, MSG_PEEK | MSG_DONTWAIT);
     if (Got > 0)
         return 1;
     if (Got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {

@@ -357,6 +357,46 @@ long TTlsStream::Write(const void* Buffer, long Count)
     return Total;
 }
 
+int TTlsStream::PeekData()
+{
+    if (state_ == TState::Failed)
+        return 0;
+    if (state_ != TState::Established) {
+        errno = EAGAIN;
+        return -1;
+    }
+    if (SSL_pending(ssl_) > 0)
+        return 1;
+    if (peerClosed_)
+        return 0;
+    ERR_clear_error();
+    errno = 0;
+    char Probe;
+    size_t Got = 0;
+    const int Result = SSL_peek_ex(ssl_, &Probe, 1, &Got);
+    if (Result == 1)
+        return 1;
+    const int Error = SSL_get_error(ssl_, Result);
+    if (Error == SSL_ERROR_WANT_READ || Error == SSL_ERROR_WANT_WRITE) {
+        ReadWantsWrite = Error == SSL_ERROR_WANT_WRITE;
+        errno = EAGAIN;
+        return -1;
+    }
+    if (Error == SSL_ERROR_ZERO_RETURN) {
+        peerClosed_ = true;
+        return 0;
+    }
+    if (IsUnexpectedEof(Error)) {
+        ERR_clear_error();
+        peerClosed_ = true;
+        uncleanClose_ = true;
+        return 0;
+    }
+    // The next read reports the failure.
+    Fail(QStringLiteral("TLS read failed"));
+    return 0;
+}
+
 bool TTlsStream::HasPending() const
 {
     if (state_ == TState::Failed)

@@ -40,6 +40,11 @@ public:
     // Decrypted bytes (or the peer's close) wait inside the stream: the socket's descriptor may
     // not become readable again, so the reader must be called without a notice.
     bool HasPending() const;
+    // Whether application data has arrived, without taking it: 1 when it has, 0 when the peer
+    // ended (close_notify, a cut) or the connection failed before any, -1 with EAGAIN when
+    // nothing has arrived yet. Records that carry no data (the peer's close_notify, tickets) are
+    // taken in on the way, so they are never mistaken for data.
+    int PeekData();
     bool ReadWantsWrite = false;
     bool WriteWantsRead = false;
     // The peer ended the connection without close_notify (the last data may be cut short).

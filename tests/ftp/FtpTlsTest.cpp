@@ -176,3 +176,45 @@ TEST(FtpTls, DownloadCutShortWithoutCloseNotifyFailsUnlessTheServerSays226)
         server.waitForFinished(5000);
     }
 }
+
+// A server that refuses the file may end the TLS data connection with close_notify before its
+// refusal arrives: those bytes carry no data, so an overwriting download leaves the user's copy
+// as it was and reports the failure.
+TEST(FtpTls, RefusedOverwriteKeepsTheLocalFileWhenTheDataConnectionEndsWithCloseNotify)
+{
+    QTemporaryDir certs;
+    ASSERT_TRUE(RunTool("openssl",
+                        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                         "-keyout", "server.key", "-out", "server.pem", "-days", "2", "-subj", "/CN=127.0.0.1",
+                         "-addext", "subjectAltName=IP:127.0.0.1"},
+                        certs.path()));
+    QProcess server;
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+    server.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(CORVANE_TLS_CUT_SERVER), certs.filePath("server.pem"), certs.filePath("server.key"),
+                  QStringLiteral("550 No such file"), QStringLiteral("empty")});
+    ASSERT_TRUE(server.waitForReadyRead(10000)) << server.readAllStandardError().toStdString();
+    const QByteArray first = server.readLine().trimmed();
+    ASSERT_TRUE(first.startsWith("PORT ")) << first.toStdString();
+
+    TTlsSession s(QStringLiteral("127.0.0.1"), quint16(first.mid(5).toUInt()), certs.filePath("server.pem"),
+                  TTlsMode::tmExplicitRequired);
+    s.ftp.UsePasv = true;
+    s.ftp.FinalReplyWaitMs = 3000;
+    ASSERT_TRUE(s.Run([&] { s.ftp.Connect(); })) << s.Why().toStdString();
+    ASSERT_TRUE(s.log.Has("LoggedIn")) << s.Why().toStdString();
+    const QByteArray original = "the user's own copy";
+    s.ftp.RemoteFile = QStringLiteral("file");
+    s.ftp.LocalFile = s.local.filePath(QStringLiteral("file"));
+    {
+        QFile file(s.ftp.LocalFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    ASSERT_TRUE(s.Run([&] { s.ftp.Download(false); })) << s.Why().toStdString();
+    EXPECT_TRUE(s.log.Has("FileReceived")) << s.Why().toStdString();
+    EXPECT_FALSE(s.ftp.Success) << s.Why().toStdString();
+    EXPECT_EQ(FileBytes(s.ftp.LocalFile), original) << s.Why().toStdString();
+    s.ftp.Close();
+    server.waitForFinished(5000);
+}

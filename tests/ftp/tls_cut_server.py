@@ -1,23 +1,27 @@
 """A scripted FTP server over explicit TLS whose download data connection is cut short.
 
-    tls_cut_server.py CERT KEY FINAL
+    tls_cut_server.py CERT KEY FINAL [DATA]
 
 Serves one session on 127.0.0.1 (the port is printed as "PORT n" once it listens): AUTH TLS,
-the login, PBSZ/PROT P, then for RETR a passive TLS data connection that carries the first half
-of a 64 KiB file and is closed without close_notify, as a relay or a broken server cuts it.
-After the cut the control connection answers RETR with FINAL: "none" (nothing at all), or a reply
-line such as "426 Connection closed" or "226 Transfer complete". Every command is written to
-standard error. The process ends when the client closes the control connection.
+the login, PBSZ/PROT P, then for RETR a passive TLS data connection. With DATA "half" (the
+default) it carries the first half of a 64 KiB file and is closed without close_notify, as a relay
+or a broken server cuts it. With DATA "empty" it carries nothing and ends with close_notify, as a
+server that refuses the file may end it before its refusal. After the data connection's end the
+control connection answers RETR with FINAL: "none" (nothing at all), or a reply line such as
+"426 Connection closed", "550 No such file" or "226 Transfer complete". Every command is written
+to standard error. The process ends when the client closes the control connection.
 """
 import socket
 import ssl
 import sys
+import time
 
 SIZE = 64 * 1024
 
 
 def main():
     cert, key, final = sys.argv[1], sys.argv[2], sys.argv[3]
+    empty = len(sys.argv) > 4 and sys.argv[4] == "empty"
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     listener = socket.create_server(("127.0.0.1", 0))
@@ -60,6 +64,19 @@ def main():
             data_listener = socket.create_server(("127.0.0.1", 0))
             port = data_listener.getsockname()[1]
             reply(f"227 Entering Passive Mode (127,0,0,1,{port >> 8},{port & 255})")
+        elif verb == "RETR" and empty:
+            raw, _ = data_listener.accept()
+            data = context.wrap_socket(raw, server_side=True)
+            # close_notify, then the end; the client's own close_notify is not waited for long.
+            data.settimeout(1.0)
+            try:
+                data.unwrap()
+            except (OSError, ssl.SSLError):
+                pass
+            raw.close()
+            time.sleep(0.3)  # the client sees the end well before the refusal
+            if final != "none":
+                reply(final)
         elif verb == "RETR":
             reply(f"150 Opening BINARY mode data connection for file ({SIZE} bytes)")
             raw, _ = data_listener.accept()
