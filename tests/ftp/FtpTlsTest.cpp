@@ -7,6 +7,42 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The scripted TLS server of tls_cut_server.py on a fresh self-signed certificate, one session.
+struct TCutServer {
+    QTemporaryDir certs;
+    QProcess process;
+    quint16 port = 0;
+
+    // Empty true: the RETR data connection carries nothing and ends with close_notify.
+    bool Start(const QString& finalReply, bool empty = false)
+    {
+        if (!RunTool("openssl",
+                     {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                      "-keyout", "server.key", "-out", "server.pem", "-days", "2", "-subj", "/CN=127.0.0.1",
+                      "-addext", "subjectAltName=IP:127.0.0.1"},
+                     certs.path()))
+            return false;
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        QStringList args{QStringLiteral(CORVANE_TLS_CUT_SERVER), certs.filePath("server.pem"),
+                         certs.filePath("server.key"), finalReply};
+        if (empty)
+            args << QStringLiteral("empty");
+        process.start(QStringLiteral("/usr/bin/python3"), args);
+        if (!process.waitForReadyRead(10000))
+            return false;
+        const QByteArray first = process.readLine().trimmed();
+        port = first.startsWith("PORT ") ? quint16(first.mid(5).toUInt()) : 0;
+        return port != 0;
+    }
+    QString Why() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+    QString Cert() const { return certs.filePath("server.pem"); }
+    ~TCutServer() { process.waitForFinished(5000); }
+};
+
+} // namespace
+
 TEST(FtpTls, ExplicitTlsLoginListDownloadUploadAndResumeInBothModes)
 {
     TlsVsftpd server;
@@ -127,12 +163,6 @@ TEST(FtpTls, WrongHostNameIsRefusedUnlessItsFingerprintIsTrusted)
 // fails in bounded time, the partial file is never reported complete, and the session goes on.
 TEST(FtpTls, DownloadCutShortWithoutCloseNotifyFailsUnlessTheServerSays226)
 {
-    QTemporaryDir certs;
-    ASSERT_TRUE(RunTool("openssl",
-                        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                         "-keyout", "server.key", "-out", "server.pem", "-days", "2", "-subj", "/CN=127.0.0.1",
-                         "-addext", "subjectAltName=IP:127.0.0.1"},
-                        certs.path()));
     const struct {
         const char* final;  // the server's reply to RETR after the cut
         bool complete;
@@ -143,17 +173,9 @@ TEST(FtpTls, DownloadCutShortWithoutCloseNotifyFailsUnlessTheServerSays226)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.final);
-        QProcess server;
-        server.setProcessChannelMode(QProcess::SeparateChannels);
-        server.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(CORVANE_TLS_CUT_SERVER), certs.filePath("server.pem"), certs.filePath("server.key"),
-                      QString::fromLatin1(c.final)});
-        ASSERT_TRUE(server.waitForReadyRead(10000)) << server.readAllStandardError().toStdString();
-        const QByteArray first = server.readLine().trimmed();
-        ASSERT_TRUE(first.startsWith("PORT ")) << first.toStdString();
-
-        TTlsSession s(QStringLiteral("127.0.0.1"), quint16(first.mid(5).toUInt()), certs.filePath("server.pem"),
-                      TTlsMode::tmExplicitRequired);
+        TCutServer server;
+        ASSERT_TRUE(server.Start(QString::fromLatin1(c.final))) << server.Why().toStdString();
+        TTlsSession s(QStringLiteral("127.0.0.1"), server.port, server.Cert(), TTlsMode::tmExplicitRequired);
         s.ftp.UsePasv = true;
         s.ftp.FinalReplyWaitMs = 2000;
         ASSERT_TRUE(s.Run([&] { s.ftp.Connect(); })) << s.Why().toStdString();
@@ -173,7 +195,6 @@ TEST(FtpTls, DownloadCutShortWithoutCloseNotifyFailsUnlessTheServerSays226)
         ASSERT_TRUE(s.Run([&] { s.ftp.Quote(QStringLiteral("PWD")); })) << s.Why().toStdString();
         EXPECT_TRUE(s.log.Has("RawCommand")) << s.Why().toStdString();
         s.ftp.Close();
-        server.waitForFinished(5000);
     }
 }
 
@@ -182,23 +203,9 @@ TEST(FtpTls, DownloadCutShortWithoutCloseNotifyFailsUnlessTheServerSays226)
 // as it was and reports the failure.
 TEST(FtpTls, RefusedOverwriteKeepsTheLocalFileWhenTheDataConnectionEndsWithCloseNotify)
 {
-    QTemporaryDir certs;
-    ASSERT_TRUE(RunTool("openssl",
-                        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                         "-keyout", "server.key", "-out", "server.pem", "-days", "2", "-subj", "/CN=127.0.0.1",
-                         "-addext", "subjectAltName=IP:127.0.0.1"},
-                        certs.path()));
-    QProcess server;
-    server.setProcessChannelMode(QProcess::SeparateChannels);
-    server.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(CORVANE_TLS_CUT_SERVER), certs.filePath("server.pem"), certs.filePath("server.key"),
-                  QStringLiteral("550 No such file"), QStringLiteral("empty")});
-    ASSERT_TRUE(server.waitForReadyRead(10000)) << server.readAllStandardError().toStdString();
-    const QByteArray first = server.readLine().trimmed();
-    ASSERT_TRUE(first.startsWith("PORT ")) << first.toStdString();
-
-    TTlsSession s(QStringLiteral("127.0.0.1"), quint16(first.mid(5).toUInt()), certs.filePath("server.pem"),
-                  TTlsMode::tmExplicitRequired);
+    TCutServer server;
+    ASSERT_TRUE(server.Start(QStringLiteral("550 No such file"), true)) << server.Why().toStdString();
+    TTlsSession s(QStringLiteral("127.0.0.1"), server.port, server.Cert(), TTlsMode::tmExplicitRequired);
     s.ftp.UsePasv = true;
     s.ftp.FinalReplyWaitMs = 3000;
     ASSERT_TRUE(s.Run([&] { s.ftp.Connect(); })) << s.Why().toStdString();
@@ -216,5 +223,4 @@ TEST(FtpTls, RefusedOverwriteKeepsTheLocalFileWhenTheDataConnectionEndsWithClose
     EXPECT_FALSE(s.ftp.Success) << s.Why().toStdString();
     EXPECT_EQ(FileBytes(s.ftp.LocalFile), original) << s.Why().toStdString();
     s.ftp.Close();
-    server.waitForFinished(5000);
 }
