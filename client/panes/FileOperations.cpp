@@ -120,19 +120,32 @@ void TFileOperations::FetchForViewOrEdit(TSessionState state, const QString& cap
     ftp_.Download(false);
 }
 
+// View and Edit on the remote pane fetch its first selected file (not a folder) when the session
+// is ready. True when the remote pane is the active one, whatever came of it.
+bool TFileOperations::FetchFromRemotePane(TSessionState state)
+{
+    if (!parts_.RemoteActive())
+        return false;
+    const std::vector<TRow> rows = Selection(true);
+    if (!rows.empty() && rows.front().Kind != pekFolder && parts_.Session.SessionState() == ssReady)
+        FetchForViewOrEdit(state, rows.front().Caption);
+    return true;
+}
+
+// The local selection View and Edit open: nothing when a folder comes first.
+std::vector<TFileOperations::TRow> TFileOperations::LocalFilesToOpen() const
+{
+    std::vector<TRow> rows = Selection(false);
+    if (!rows.empty() && rows.front().Kind == pekFolder)
+        rows.clear();
+    return rows;
+}
+
 void TFileOperations::popViewClick()
 {
-    if (parts_.RemoteActive()) {
-        const std::vector<TRow> rows = Selection(true);
-        if (rows.empty() || rows.front().Kind == pekFolder || parts_.Session.SessionState() != ssReady)
-            return;
-        FetchForViewOrEdit(ssViewDownload, rows.front().Caption);
+    if (FetchFromRemotePane(ssViewDownload))
         return;
-    }
-    const std::vector<TRow> rows = Selection(false);
-    if (rows.empty() || rows.front().Kind == pekFolder)
-        return;
-    for (const TRow& row : rows)
+    for (const TRow& row : LocalFilesToOpen())
         OpenForViewing(AddTrailingSeparator(parts_.Local.CurrentLocalDir()) + row.Caption);
 }
 
@@ -180,15 +193,10 @@ void TFileOperations::EditLocalFile(const QString& path)
 
 void TFileOperations::popEditClick()
 {
-    if (parts_.RemoteActive()) {
-        const std::vector<TRow> rows = Selection(true);
-        if (rows.empty() || rows.front().Kind == pekFolder || parts_.Session.SessionState() != ssReady)
-            return;
-        FetchForViewOrEdit(ssEditDownload, rows.front().Caption);
+    if (FetchFromRemotePane(ssEditDownload))
         return;
-    }
-    const std::vector<TRow> rows = Selection(false);
-    if (rows.empty() || rows.front().Kind == pekFolder)
+    const std::vector<TRow> rows = LocalFilesToOpen();
+    if (rows.empty())
         return;
     EditLocalFile(AddTrailingSeparator(parts_.Local.CurrentLocalDir()) + rows.front().Caption);
 }

@@ -107,6 +107,8 @@ private:
     void MoveStep();
     void ChmodStep();
     void FetchForViewOrEdit(TSessionState state, const QString& caption);
+    bool FetchFromRemotePane(TSessionState state);
+    std::vector<TRow> LocalFilesToOpen() const;
     void OpenForViewing(const QString& path);
     bool StartAssociatedEditor(const QString& path);
     void EditLocalFile(const QString& path);
