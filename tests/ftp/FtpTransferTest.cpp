@@ -950,6 +950,82 @@ TEST(FtpTransfer, CopyingAndZeroCopyPathsGiveTheSameEvents)
     EXPECT_EQ(outcomes[1].uploadProgress, (std::vector<qint64>{65536, 131072, 196608, 199500}));
 }
 
+// Transfers of many blocks on both paths: a spliced download takes everything that waits in one
+// move and a sendfile upload offers many blocks per call, yet the meter still steps by blocks of
+// at most kFileBlockSize, the counts are exact, and once the user aborts no progress follows.
+TEST(FtpTransfer, ManyBlocksStepTheMeterByBlocksOnBothPaths)
+{
+    const qint64 size = 3 * 1024 * 1024 + 17;
+    for (const bool zeroCopy : {false, true}) {
+        SCOPED_TRACE(zeroCopy ? "zero copy" : "copying");
+        TTransferFixture f;
+        ASSERT_TRUE(f.Login());
+        f.ftp.ZeroCopy = zeroCopy;
+        std::vector<qint64> progress;
+        bool abortAtFirst = false;
+        int progressAfterAbort = 0;
+        QObject::connect(&f.ftp, &TFtp::OnFtpInfo, &f.log.context, [&](TFtp* ftp, int info, const QString&) {
+            if (info != ftpInfoProgress)
+                return;
+            if (abortAtFirst && !progress.empty())
+                ++progressAfterAbort;
+            progress.push_back(ftp->BytesTransferred);
+            if (abortAtFirst && progress.size() == 1)
+                ftp->Abort();
+        });
+
+        const QByteArray payload = Bytes(int(size), 11);
+        f.ftp.LocalFile = f.Local("many.bin");
+        f.ftp.RemoteFile = QStringLiteral("many.bin");
+        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(payload, "150 go\r\n", "226 ok\r\n")},
+                          [&] { f.ftp.Download(false); }))
+            << f.Why();
+        EXPECT_TRUE(f.ftp.Success) << f.Why();
+        EXPECT_TRUE(FileBytes(f.ftp.LocalFile) == payload);
+        EXPECT_EQ(f.ftp.BytesTransferred, size);
+        ASSERT_FALSE(progress.empty());
+        for (std::size_t i = 0; i < progress.size(); ++i) {
+            const qint64 step = progress[i] - (i == 0 ? 0 : progress[i - 1]);
+            EXPECT_GT(step, 0) << "event " << i;
+            EXPECT_LE(step, kFileBlockSize) << "event " << i;
+        }
+        EXPECT_LE(progress.back(), size); // the last blocks may come in the close's drain
+
+        // Upload: an event at the end of every block counted from the start, then at the end.
+        f.ftp.LocalFile = f.Local("many.bin");
+        f.ftp.RemoteFile = QStringLiteral("up.bin");
+        f.ftp.ResumePos = 0;
+        progress.clear();
+        ASSERT_TRUE(f.Run({R("227 %PASV%\r\n"), ReceiveData("150 send it\r\n", "226 stored\r\n")}, [&] { f.ftp.Upload(); }))
+            << f.Why();
+        EXPECT_TRUE(f.ftp.Success) << f.Why();
+        EXPECT_TRUE(f.server.received == payload);
+        EXPECT_EQ(f.ftp.BytesTransferred, size);
+        std::vector<qint64> blockEnds;
+        for (qint64 end = kFileBlockSize; end < size; end += kFileBlockSize)
+            blockEnds.push_back(end);
+        blockEnds.push_back(size);
+        EXPECT_EQ(progress, blockEnds);
+
+        // Abort at the first event of a download that keeps coming: nothing more is reported,
+        // and the next command gets its own reply.
+        abortAtFirst = true;
+        progress.clear();
+        f.ftp.LocalFile = f.Local("aborted.bin");
+        f.ftp.RemoteFile = QStringLiteral("aborted.bin");
+        ASSERT_TRUE(f.Run({R("227 %PASV%\r\n"), Held(SendData(payload, "150 go\r\n", "", false)),
+                           R("426 Transfer aborted\r\n"), R("200 NOOP ok\r\n")},
+                          [&] { f.ftp.Download(false); }))
+            << f.Why();
+        EXPECT_FALSE(f.ftp.Success);
+        EXPECT_EQ(progressAfterAbort, 0);
+        abortAtFirst = false;
+        ASSERT_TRUE(f.Run({R("250 CWD ok\r\n"), R("257 \"/next\"\r\n")}, [&] { f.ftp.ChangeDir(QStringLiteral("/next")); }))
+            << f.Why();
+        EXPECT_TRUE(f.log.Has("DirectoryChanged")) << f.Why();
+    }
+}
+
 // Names in the server's bytes: a Latin-1 name (not UTF-8) is shown as Latin-1 and goes back to
 // the server byte-exact in RETR, CWD and DELE; a UTF-8 name goes back as UTF-8; with the site's
 // encoding set to Windows-1252 its bytes are read and written in it. The listing is parsed as the
