@@ -33,6 +33,7 @@ for tool in "$bench" "$ceiling" curl lftp /usr/bin/python3; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-ceiling.XXXXXX")
+chmod 755 "$work" # the peers that drop their privileges write below it
 state=$work/peers
 cleanup() {
     [[ -d $state ]] && "$here/../scripts/peers/down" "$state" >/dev/null 2>&1 || true

@@ -10,7 +10,7 @@
 #   sget  FTPS download of the 1 GiB file (explicit TLS, protected data; corvane-bench and curl)
 #   sput  FTPS upload of the 1 GiB file
 # and, for get and put, ftp-ceiling (bench/ceiling: the least work a client can do: splice into
-# the file through a 1 MiB pipe; send from a zeroed buffer), which shows how far any client could
+# the file through a 1 MiB pipe; one blocking sendfile of the whole file), which shows how far any client could
 # go against this server in the same round. It prints, per operation, corvane-bench against the
 # best peer: throughput ratio (best peer's wall time / ours; >= 1.0 is as fast or faster) and CPU
 # ratio (our CPU per GiB / best peer's; <= 1.0 is as cheap or cheaper), and the ceiling's ratios
@@ -160,7 +160,7 @@ command_for() { # tool operation
     curl:put) echo "curl -sS --fail -T $work/local/upload.bin $url/incoming/up-curl.bin" ;;
     lftp:put) echo "lftp -c \"$lftp_open; put $work/local/upload.bin -o /incoming/up-lftp.bin\"" ;;
     ceiling:get) echo "$ceiling get 127.0.0.1 $port anonymous x big.bin $target" ;;
-    ceiling:put) echo "$ceiling put 127.0.0.1 $port anonymous x incoming/up-ceiling.bin zero:1073741824" ;;
+    ceiling:put) echo "$ceiling put 127.0.0.1 $port anonymous x incoming/up-ceiling.bin $work/local/upload.bin" ;;
     corvane:list) echo "$bench list $url/many" ;;
     curl:list) echo "curl -sS --fail $url/many/" ;;
     lftp:list) echo "lftp -c \"$lftp_open; ls /many/\"" ;;

@@ -565,12 +565,14 @@ void TFtp::DrainDownload()
     if (socket->BytesAvailable() == 0)
         return; // nothing arrived: the server never accepted, the local file stays as it was
     TruncateAccepted();
-    constexpr int kMaxDrainBlocks = 1024;
-    for (int block = 0; block < kMaxDrainBlocks && socket->Handle != -1 && socket->ReceiveStream; ++block) {
+    // Bounded in bytes: one spliced move may bring many blocks.
+    constexpr qint64 kMaxDrainBytes = 1024 * qint64(kFileBlockSize);
+    for (qint64 drained = 0; drained < kMaxDrainBytes && socket->Handle != -1 && socket->ReceiveStream;) {
         const int got = socket->ReceiveToStream();
         if (got <= 0)
             break;
         BytesTransferred += got;
+        drained += got;
     }
 }
 
