@@ -6,9 +6,10 @@
 //       SINK: null    recv into one buffer and drop it (what the server and loopback can send)
 //             FILE    splice socket -> pipe -> FILE, the pipe PIPE_KIB large (default 1024)
 //             copy:FILE  recv, then write to FILE (two copies, as a plain client does)
-//   ftp-ceiling put HOST PORT USER PASS REMOTE SOURCE
+//   ftp-ceiling put HOST PORT USER PASS REMOTE SOURCE [CHUNK_KIB]
 //       SOURCE: zero:BYTES  send BYTES from one zeroed buffer (what the server can take)
 //               FILE        sendfile from FILE
+//       CHUNK_KIB: bytes per send or sendfile call (default 256; 0: the whole file at once)
 //
 // Prints one line: bytes, wall seconds, CPU seconds of this process (user + system), MiB/s.
 #include <arpa/inet.h>
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -168,12 +170,13 @@ long long Receive(int Data, const std::string& Sink, int PipeKib)
     return Total;
 }
 
-long long Send(int Data, const std::string& Source)
+long long Send(int Data, const std::string& Source, int ChunkKib)
 {
     long long Total = 0;
+    const std::size_t Chunk = ChunkKib > 0 ? std::size_t(ChunkKib) * 1024 : std::size_t(1) << 40;
     if (Source.rfind("zero:", 0) == 0) {
         const long long Size = std::atoll(Source.c_str() + 5);
-        std::vector<char> Buffer(256 * 1024);
+        std::vector<char> Buffer(std::min<std::size_t>(Chunk, 16u << 20));
         while (Total < Size) {
             const ssize_t Put = ::send(Data, Buffer.data(), std::size_t(std::min<long long>(Size - Total, Buffer.size())), MSG_NOSIGNAL);
             if (Put <= 0)
@@ -188,7 +191,7 @@ long long Send(int Data, const std::string& Source)
         Fail("open " + Source);
     off_t Offset = 0;
     while (Offset < Status.st_size) {
-        const ssize_t Put = ::sendfile(Data, File, &Offset, std::size_t(Status.st_size - Offset));
+        const ssize_t Put = ::sendfile(Data, File, &Offset, std::min(Chunk, std::size_t(Status.st_size - Offset)));
         if (Put <= 0)
             Fail("sendfile");
     }
@@ -219,7 +222,8 @@ int main(int argc, char* argv[])
     const double CpuStart = CpuSeconds();
     const int Data = OpenPassive(Control, Host);
     Expect(Control.Command(std::string(Get ? "RETR " : "STOR ") + argv[6]), '1', Get ? "RETR" : "STOR");
-    const long long Bytes = Get ? Receive(Data, argv[7], argc > 8 ? std::atoi(argv[8]) : 1024) : Send(Data, argv[7]);
+    const long long Bytes = Get ? Receive(Data, argv[7], argc > 8 ? std::atoi(argv[8]) : 1024)
+                                : Send(Data, argv[7], argc > 8 ? std::atoi(argv[8]) : 256);
     ::close(Data);
     Expect(Control.Reply(), '2', "transfer end");
     const double Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
