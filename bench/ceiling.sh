@@ -76,13 +76,21 @@ for round in $(seq "$rounds"); do
         url=ftp://ftptest:ftptest@127.0.0.1:$port
         # The page cache holds the server's file after the first read: every tool reads it warm.
         cat "$(info "$server" user_root)/huge.bin" >/dev/null
-        run "$server" "get null" "$ceiling" get 127.0.0.1 "$port" ftptest ftptest huge.bin null
-        run "$server" "get splice" "$ceiling" get 127.0.0.1 "$port" ftptest ftptest huge.bin "$target"
-        run "$server" "get corvane" "$bench" get "$url/huge.bin" "$target"
-        run "$server" "get lftp" lftp -c "set ftp:ssl-allow no; set net:max-retries 1; set xfer:clobber on; open -u ftptest,ftptest ftp://127.0.0.1:$port; get huge.bin -o $target"
-        run "$server" "put zero" "$ceiling" put 127.0.0.1 "$port" ftptest ftptest up-zero.bin zero:1073741824
-        run "$server" "put corvane" "$bench" put "$work/local/upload.bin" "$url/up-corvane.bin"
-        run "$server" "put curl" curl -sS --fail -T "$work/local/upload.bin" "$url/up-curl.bin"
+        # The order turns each round: on a virtual machine the run after another's file writes
+        # may find the memory they freed already handed back to the host.
+        steps=("get null" "get splice" "get corvane" "get lftp" "put zero" "put corvane" "put curl")
+        turn=$(((round - 1) % ${#steps[@]}))
+        for step in "${steps[@]:$turn}" "${steps[@]:0:$turn}"; do
+            case $step in
+            "get null") run "$server" "$step" "$ceiling" get 127.0.0.1 "$port" ftptest ftptest huge.bin null ;;
+            "get splice") run "$server" "$step" "$ceiling" get 127.0.0.1 "$port" ftptest ftptest huge.bin "$target" ;;
+            "get corvane") run "$server" "$step" "$bench" get "$url/huge.bin" "$target" ;;
+            "get lftp") run "$server" "$step" lftp -c "set ftp:ssl-allow no; set net:max-retries 1; set xfer:clobber on; open -u ftptest,ftptest ftp://127.0.0.1:$port; get huge.bin -o $target" ;;
+            "put zero") run "$server" "$step" "$ceiling" put 127.0.0.1 "$port" ftptest ftptest up-zero.bin zero:1073741824 ;;
+            "put corvane") run "$server" "$step" "$bench" put "$work/local/upload.bin" "$url/up-corvane.bin" ;;
+            "put curl") run "$server" "$step" curl -sS --fail -T "$work/local/upload.bin" "$url/up-curl.bin" ;;
+            esac
+        done
         echo "round $round: $server done" >&2
     done
 done
@@ -91,11 +99,12 @@ rm -f "$target"
 /usr/bin/python3 - "$results" <<'EOF'
 import statistics, sys
 rows = {}
+order = ["get null", "get splice", "get corvane", "get lftp", "put zero", "put corvane", "put curl"]
 for line in open(sys.argv[1]):
     server, op, what, wall, user, system = line.split()
     rows.setdefault((server, f"{op} {what}"), []).append((float(wall), float(user) + float(system)))
 print("server     operation     wall(s)   MiB/s  cpu(s)   (medians; 1 GiB; client CPU only)")
-for (server, what), runs in rows.items():
+for (server, what), runs in sorted(rows.items(), key=lambda item: (list(dict.fromkeys(k[0] for k in rows)).index(item[0][0]), order.index(item[0][1]))):
     wall = statistics.median(w for w, _ in runs)
     cpu = statistics.median(c for _, c in runs)
     print(f"{server:10} {what:12} {wall:8.3f} {1024 / wall:7.0f} {cpu:7.3f}")
