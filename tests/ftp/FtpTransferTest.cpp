@@ -16,6 +16,8 @@
 
 #include <stdexcept>
 
+#include <sys/socket.h>
+
 namespace {
 
 TScriptStep R(const char* reply)
@@ -964,6 +966,7 @@ TEST(FtpTransfer, ManyBlocksStepTheMeterByBlocksOnBothPaths)
         std::vector<qint64> progress;
         bool abortAtFirst = false;
         int progressAfterAbort = 0;
+        bool narrowSendBuffer = false;
         QObject::connect(&f.ftp, &TFtp::OnFtpInfo, &f.log.context, [&](TFtp* ftp, int info, const QString&) {
             if (info != ftpInfoProgress)
                 return;
@@ -972,6 +975,12 @@ TEST(FtpTransfer, ManyBlocksStepTheMeterByBlocksOnBothPaths)
             progress.push_back(ftp->BytesTransferred);
             if (abortAtFirst && progress.size() == 1)
                 ftp->Abort();
+            if (narrowSendBuffer && progress.size() == 1) {
+                // A slow link: the socket takes a few KiB at a time from here on, so sends stop
+                // in the middle of blocks and the next one begins where the last one stopped.
+                const int bytes = 4096;
+                ::setsockopt(ftp->PassiveSocket->Handle, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+            }
         });
 
         const QByteArray payload = Bytes(int(size), 11);
@@ -991,21 +1000,29 @@ TEST(FtpTransfer, ManyBlocksStepTheMeterByBlocksOnBothPaths)
         }
         EXPECT_LE(progress.back(), size); // the last blocks may come in the close's drain
 
-        // Upload: an event at the end of every block counted from the start, then at the end.
-        f.ftp.LocalFile = f.Local("many.bin");
-        f.ftp.RemoteFile = QStringLiteral("up.bin");
-        f.ftp.ResumePos = 0;
-        progress.clear();
-        ASSERT_TRUE(f.Run({R("227 %PASV%\r\n"), ReceiveData("150 send it\r\n", "226 stored\r\n")}, [&] { f.ftp.Upload(); }))
-            << f.Why();
-        EXPECT_TRUE(f.ftp.Success) << f.Why();
-        EXPECT_TRUE(f.server.received == payload);
-        EXPECT_EQ(f.ftp.BytesTransferred, size);
+        // Upload, as fast as the socket takes it and through a narrow send buffer: an event at
+        // the end of every block counted from the start, then at the end.
         std::vector<qint64> blockEnds;
         for (qint64 end = kFileBlockSize; end < size; end += kFileBlockSize)
             blockEnds.push_back(end);
         blockEnds.push_back(size);
-        EXPECT_EQ(progress, blockEnds);
+        for (const bool narrow : {false, true}) {
+            SCOPED_TRACE(narrow ? "narrow send buffer" : "wide send buffer");
+            narrowSendBuffer = narrow;
+            f.ftp.LocalFile = f.Local("many.bin");
+            f.ftp.RemoteFile = QStringLiteral("up.bin");
+            f.ftp.ResumePos = 0;
+            progress.clear();
+            f.server.received.clear();
+            ASSERT_TRUE(f.Run({R("227 %PASV%\r\n"), ReceiveData("150 send it\r\n", "226 stored\r\n")}, [&] { f.ftp.Upload(); },
+                              30000))
+                << f.Why();
+            EXPECT_TRUE(f.ftp.Success) << f.Why();
+            EXPECT_TRUE(f.server.received == payload);
+            EXPECT_EQ(f.ftp.BytesTransferred, size);
+            EXPECT_EQ(progress, blockEnds);
+        }
+        narrowSendBuffer = false;
 
         // Abort at the first event of a download that keeps coming: nothing more is reported,
         // and the next command gets its own reply.
