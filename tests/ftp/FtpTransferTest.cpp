@@ -16,6 +16,8 @@
 
 #include <stdexcept>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 namespace {
@@ -440,6 +442,46 @@ TEST(FtpTransfer, LocalWriteFailureIsError21NeverSuccess)
     EXPECT_EQ(f.log.lines.last(), QStringLiteral("FileReceived"));
     EXPECT_FALSE(f.ftp.Success);
     EXPECT_FALSE(f.log.HasPrefix("ftpErrProtocol")) << "our own failure, not the server's";
+}
+
+// A regular file that stops taking data in the middle of a download (here the process's file
+// size limit; on a user's machine a full disk or a quota) fails the download on both paths: error
+// 21, never success, the file holds only the bytes that were received before, and the session
+// goes on with the next command.
+TEST(FtpTransfer, AFileThatStopsTakingDataFailsTheDownloadOnBothPaths)
+{
+    constexpr rlim_t kLimit = 1024 * 1024 + 100;
+    const QByteArray payload = Bytes(3 * 1024 * 1024, 13);
+    for (const bool zeroCopy : {false, true}) {
+        SCOPED_TRACE(zeroCopy ? "zero copy" : "copying");
+        TTransferFixture f;
+        ASSERT_TRUE(f.Login());
+        f.ftp.ZeroCopy = zeroCopy;
+        f.ftp.LocalFile = f.Local("limited.bin");
+        f.ftp.RemoteFile = QStringLiteral("limited.bin");
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit limited = before;
+        limited.rlim_cur = kLimit;
+        struct sigaction ignore{}, previous{};
+        ignore.sa_handler = SIG_IGN; // the write fails with EFBIG instead of ending the program
+        ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool ended = f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(payload, "150 go\r\n", "426 Connection reset\r\n")},
+                                 [&] { f.ftp.Download(false); });
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::sigaction(SIGXFSZ, &previous, nullptr);
+        ASSERT_TRUE(ended) << f.Why();
+        EXPECT_TRUE(f.log.Has(QStringLiteral("ftpErrLocalWrite Cannot write to ") + f.ftp.LocalFile)) << f.Why();
+        EXPECT_EQ(f.log.lines.last(), QStringLiteral("FileReceived"));
+        EXPECT_FALSE(f.ftp.Success);
+        const QByteArray written = FileBytes(f.ftp.LocalFile);
+        EXPECT_LE(written.size(), qsizetype(kLimit));
+        EXPECT_TRUE(written == payload.left(written.size())) << "the file holds what arrived, in order";
+        ASSERT_TRUE(f.Run({R("250 CWD ok\r\n"), R("257 \"/next\"\r\n")}, [&] { f.ftp.ChangeDir(QStringLiteral("/next")); }))
+            << f.Why();
+        EXPECT_TRUE(f.log.Has("DirectoryChanged")) << f.Why();
+    }
 }
 
 TEST(FtpTransfer, BusyAndNotConnectedRefusals)
