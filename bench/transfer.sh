@@ -9,9 +9,12 @@
 #   list  LIST of the 100,000-entry folder
 #   sget  FTPS download of the 1 GiB file (explicit TLS, protected data; corvane-bench and curl)
 #   sput  FTPS upload of the 1 GiB file
-# and prints, per operation, corvane-bench against the best peer: throughput ratio (best peer's
-# wall time / ours; >= 1.0 is as fast or faster) and CPU ratio (our CPU per GiB / best peer's;
-# <= 1.0 is as cheap or cheaper). Medians of ROUNDS rounds (default 3), and the median of each
+# and, for get and put, ftp-ceiling (bench/ceiling: the least work a client can do: splice into
+# the file through a 1 MiB pipe; one blocking sendfile of the whole file), which shows how far any client could
+# go against this server in the same round. It prints, per operation, corvane-bench against the
+# best peer: throughput ratio (best peer's wall time / ours; >= 1.0 is as fast or faster) and CPU
+# ratio (our CPU per GiB / best peer's; <= 1.0 is as cheap or cheaper), and the ceiling's ratios
+# against the same peer (what no client could beat here). Medians of ROUNDS rounds (default 3), and the median of each
 # round's own ratio (the runs of one round are next to each other, so a load that comes and goes
 # touches both sides of a ratio alike). OPS="sget sput" runs only the named operations. Stops
 # vsftpd by its PID.
@@ -27,11 +30,12 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${1:-$here/../build}
 bench=$build/bin/corvane-bench
+ceiling=$build/bin/ftp-ceiling
 rounds=${ROUNDS:-3}
 read -r -a ops <<<"${OPS:-get put list sget sput}"
 # Debian's interpreter: a python3 earlier on PATH may be a slow-starting shim.
 py=/usr/bin/python3
-for tool in "$bench" /usr/sbin/vsftpd curl lftp "$py"; do
+for tool in "$bench" "$ceiling" /usr/sbin/vsftpd curl lftp "$py"; do
     command -v "$tool" >/dev/null || { echo "transfer.sh: $tool is missing" >&2; exit 2; }
 done
 [[ $(id -u) -eq 0 ]] || { echo "transfer.sh: run as root (vsftpd wants a root-owned config)" >&2; exit 2; }
@@ -141,6 +145,8 @@ s=socket.create_connection(('127.0.0.1',$port),timeout=1); print(s.recv(100).dec
 done
 [[ -n $ready ]] || { echo "transfer.sh: vsftpd did not greet on port $port: ${greeting:-nothing}" >&2; cat "$work/vsftpd.out" >&2; exit 1; }
 url=ftp://anonymous:x@127.0.0.1:$port
+echo "server: vsftpd $(dpkg-query -W -f='${Version}' vsftpd 2>/dev/null || echo '(version unknown)') on 127.0.0.1:$port;" \
+    "local files in $work ($(stat -f -c %T "$work"))" >&2
 
 # ---- runs -----------------------------------------------------------------------------------
 target=$work/local/got.bin
@@ -153,6 +159,8 @@ command_for() { # tool operation
     corvane:put) echo "$bench put $work/local/upload.bin $url/incoming/up-corvane.bin" ;;
     curl:put) echo "curl -sS --fail -T $work/local/upload.bin $url/incoming/up-curl.bin" ;;
     lftp:put) echo "lftp -c \"$lftp_open; put $work/local/upload.bin -o /incoming/up-lftp.bin\"" ;;
+    ceiling:get) echo "$ceiling get 127.0.0.1 $port anonymous x big.bin $target" ;;
+    ceiling:put) echo "$ceiling put 127.0.0.1 $port anonymous x incoming/up-ceiling.bin $work/local/upload.bin" ;;
     corvane:list) echo "$bench list $url/many" ;;
     curl:list) echo "curl -sS --fail $url/many/" ;;
     lftp:list) echo "lftp -c \"$lftp_open; ls /many/\"" ;;
@@ -166,13 +174,14 @@ command_for() { # tool operation
 results=$work/results
 : >"$results"
 TIMEFORMAT='%R %U %S'
-tools=(corvane curl lftp)
+tools=(corvane curl lftp ceiling)
 for round in $(seq "$rounds"); do
     # The order turns each round, so that no tool always runs right after another's disk writes.
-    order=("${tools[@]:$(((round - 1) % 3))}" "${tools[@]:0:$(((round - 1) % 3))}")
+    order=("${tools[@]:$(((round - 1) % 4))}" "${tools[@]:0:$(((round - 1) % 4))}")
     for op in "${ops[@]}"; do
         for tool in "${order[@]}"; do
             [[ $op == s* && $tool == lftp ]] && continue # FTPS rows: against curl
+            [[ $tool == ceiling && $op != get && $op != put ]] && continue
             rm -f "$target" "$root"/incoming/up-*.bin
             sync # the previous run's written data reaches the disk outside the timing
             cmd=$(command_for "$tool" "$op")
@@ -208,7 +217,7 @@ ops = [op for op in ("get", "put", "list", "sget", "sput") if (op, "corvane") in
 print("operation  tool      wall(s)  cpu(s)   MiB/s   cpu s/GiB")
 summary = {}
 for op in ops:
-    for tool in ("corvane", "curl", "lftp"):
+    for tool in ("corvane", "curl", "lftp", "ceiling"):
         if (op, tool) not in rows:
             continue
         runs = rows[(op, tool)]
@@ -233,6 +242,11 @@ for op in ops:
                   f"   cpu {statistics.median(c for _, c in pairs):5.2f}x"
                   f"   (cpu per round: {' '.join(f'{c:.2f}' for _, c in pairs)})")
     print(f"  {op:5} vs {peer:5}: throughput {pwall / wall:5.2f}x   cpu {cpu / pcpu if pcpu else float('inf'):5.2f}x{paired}")
+
+def round_ratios(op, tool, peer):
+    pairs = [(by_round[(o, p, r)][0] / by_round[(o, tool, r)][0], by_round[(o, tool, r)][1] / by_round[(o, p, r)][1])
+             for (o, p, r) in by_round if o == op and p == peer and (o, tool, r) in by_round]
+    return (statistics.median(t for t, _ in pairs), statistics.median(c for _, c in pairs)) if pairs else None
 print()
 print("against the targets (downloads and uploads without a user-space copy; one progress event per listing block):")
 targets = (("get", "lftp", 1.5, 0.6), ("put", "curl", 2.0, 1.0), ("list", "curl", None, 1.0),
@@ -247,5 +261,8 @@ for op, peer, throughput_target, cpu_target in targets:
     if throughput_target is not None:
         line += f"throughput {pwall / wall:5.2f}x (target >= {throughput_target})   "
     line += f"cpu {ratio:5.2f}x (target <= {cpu_target})"
+    for tool, label in (("corvane", "corvane-bench"), ("ceiling", "ftp-ceiling")):
+        if (op, tool) in summary and (got := round_ratios(op, tool, peer)):
+            line += f"   {label}: median of rounds {got[0]:5.2f}x / cpu {got[1]:5.2f}x"
     print(line)
 EOF

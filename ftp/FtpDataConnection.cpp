@@ -5,12 +5,18 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <algorithm>
+
 Q_DECLARE_LOGGING_CATEGORY(lcFtp)
 
 namespace {
 // An upload sends at most this many blocks per write notice, so that a fast peer cannot keep
 // the event loop from other work.
 constexpr int kUploadBlocksPerNotice = 16;
+// A download takes up to this many moves per read notice while each brings at least a whole
+// block (more is then likely waiting): a trip through the event loop per move would cost a poll
+// each time, and the bound keeps a fast server from holding the loop.
+constexpr int kDownloadMovesPerNotice = 16;
 constexpr int kSocksDataTimeOutSeconds = 30;
 } // namespace
 
@@ -509,16 +515,30 @@ void TFtp::DownloadStep()
         if (arrival > 0)
             TruncateAccepted();
     }
-    const int got = socket->ReceiveToStream();
-    if (got < 0) {
-        LocalWriteFailure();
-        return;
-    }
-    if (got > 0 && socket->LastError == 0) {
+    for (int move = 0; move < kDownloadMovesPerNotice; ++move) {
+        const int got = socket->ReceiveToStream();
+        if (got < 0) {
+            LocalWriteFailure();
+            return;
+        }
+        if (got == 0 || socket->LastError != 0)
+            return;
         TransferAlive();
-        BytesTransferred += got;
-        UpdateElapsed();
-        Info(ftpInfoProgress);
+        // One progress event per block of up to kFileBlockSize, however much one move brought:
+        // the meter and the handlers see the same steps whether the bytes were copied or spliced.
+        for (qint64 left = got; left > 0;) {
+            const qint64 block = std::min<qint64>(left, kFileBlockSize);
+            BytesTransferred += block;
+            left -= block;
+            if (!Aborted) {
+                UpdateElapsed();
+                Info(ftpInfoProgress);
+            }
+        }
+        // A handler may have aborted the transfer or closed the connection; a short move means
+        // the connection had no more for now.
+        if (Aborted || got < kFileBlockSize || socket->Handle == -1 || !socket->ReceiveStream)
+            return;
     }
 }
 
@@ -545,12 +565,14 @@ void TFtp::DrainDownload()
     if (socket->BytesAvailable() == 0)
         return; // nothing arrived: the server never accepted, the local file stays as it was
     TruncateAccepted();
-    constexpr int kMaxDrainBlocks = 1024;
-    for (int block = 0; block < kMaxDrainBlocks && socket->Handle != -1 && socket->ReceiveStream; ++block) {
+    // Bounded in bytes: one spliced move may bring many blocks.
+    constexpr qint64 kMaxDrainBytes = 1024 * qint64(kFileBlockSize);
+    for (qint64 drained = 0; drained < kMaxDrainBytes && socket->Handle != -1 && socket->ReceiveStream;) {
         const int got = socket->ReceiveToStream();
         if (got <= 0)
             break;
         BytesTransferred += got;
+        drained += got;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
@@ -639,8 +640,13 @@ int TStarSocket::SpliceToStream()
     const int File = ReceiveStream->handle();
     if (!Pipe_)
         Pipe_ = std::make_unique<TSplicePipe>();
+    const int Room = std::min(Pipe_->Capacity(), kMaxStreamMove);
+    if (Room <= 0) {
+        ZeroCopy = false; // no pipe to be had: this connection copies
+        return kNotSpliced;
+    }
     bool CopyFromNowOn = false;
-    const long Got = Pipe_->Move(Handle, File, kFileBlockSize, &CopyFromNowOn);
+    const long Got = Pipe_->Move(Handle, File, std::size_t(Room), &CopyFromNowOn);
     const int Errno = Got < 0 ? errno : 0;
     if (CopyFromNowOn)
         ZeroCopy = false;

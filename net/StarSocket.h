@@ -55,6 +55,8 @@ class TSplicePipe;
 
 // One recv per read notice in file and raw modes, and the chunk size of uploads.
 inline constexpr int kFileBlockSize = 64 * 1024;
+// Most bytes one ReceiveToStream moves (zero copy; copying moves kFileBlockSize at most).
+inline constexpr int kMaxStreamMove = 1024 * 1024;
 // One recv per read notice in line mode.
 inline constexpr int kLineBlockSize = 16 * 1024;
 // Longest line handed to OnReadLine. A longer line is cut: its first kMaxLineLength bytes are
@@ -130,7 +132,10 @@ public:
     int Receive(void* Buffer, int Count);
     // One recv of at most kFileBlockSize; the bytes go to ReceiveStream when it is set. Returns the
     // bytes read, 0 when none came, or -1 when writing to ReceiveStream failed (the stream is then
-    // freed and ReceiveStream cleared; the socket stays open).
+    // freed and ReceiveStream cleared; the socket stays open). With ZeroCopy in force one call
+    // moves everything that waits on the connection, up to the splice pipe's capacity (up to
+    // kMaxStreamMove): the file takes it in one write, which the page cache serves far more
+    // cheaply than the same bytes in 64 KiB writes. Callers that count blocks split the result.
     int ReceiveToStream();
     // One sendfile of at most Count bytes of the file File from *Offset (which advances), for
     // uploads without a copy through the program. Returns the bytes sent (>= 1); 0 as Send does

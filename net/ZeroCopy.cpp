@@ -18,7 +18,17 @@ bool TSplicePipe::Open()
         return false;
     read_ = fds[0];
     write_ = fds[1];
+    capacity_ = ::fcntl(write_, F_SETPIPE_SZ, kWantedCapacity);
+    if (capacity_ <= 0)
+        capacity_ = ::fcntl(write_, F_GETPIPE_SZ);
+    if (capacity_ <= 0)
+        capacity_ = 16 * 4096; // the size every Linux pipe starts with
     return true;
+}
+
+int TSplicePipe::Capacity()
+{
+    return Open() ? capacity_ : 0;
 }
 
 void TSplicePipe::Reset()
@@ -28,6 +38,7 @@ void TSplicePipe::Reset()
     if (write_ != -1)
         ::close(write_);
     read_ = write_ = -1;
+    capacity_ = 0;
 }
 
 long TSplicePipe::Move(int Socket, int File, std::size_t Count, bool* CopyFromNowOn)

@@ -11,6 +11,12 @@
 // socket's next transfers.
 class TSplicePipe {
 public:
+    // What the pipe is asked to hold: the file then takes the waiting bytes in writes of up to
+    // this size, and the page cache serves large writes with large pages, which costs much less
+    // per byte than the 64 KiB of a pipe's default size. The system may allow less (a lower
+    // pipe-max-size, a user over the pipe quota): the pipe then keeps what it was given.
+    static constexpr int kWantedCapacity = 1024 * 1024;
+
     TSplicePipe() = default;
     ~TSplicePipe();
     TSplicePipe(const TSplicePipe&) = delete;
@@ -26,6 +32,8 @@ public:
     // instead); kWriteFailed. A file that takes no splice gets the bytes written the usual way
     // and *CopyFromNowOn set.
     long Move(int Socket, int File, std::size_t Count, bool* CopyFromNowOn);
+    // The bytes the pipe holds at most (opens it when needed); 0 when no pipe can be had.
+    int Capacity();
 
 private:
     bool Open();
@@ -33,6 +41,7 @@ private:
     bool DrainByCopy(int File, long Count);
     int read_ = -1;
     int write_ = -1;
+    int capacity_ = 0;
 };
 
 // SIGPIPE ignored for the whole program, set once (unless the program has its own handler):

@@ -16,6 +16,10 @@
 
 #include <stdexcept>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
 namespace {
 
 TScriptStep R(const char* reply)
@@ -438,6 +442,46 @@ TEST(FtpTransfer, LocalWriteFailureIsError21NeverSuccess)
     EXPECT_EQ(f.log.lines.last(), QStringLiteral("FileReceived"));
     EXPECT_FALSE(f.ftp.Success);
     EXPECT_FALSE(f.log.HasPrefix("ftpErrProtocol")) << "our own failure, not the server's";
+}
+
+// A regular file that stops taking data in the middle of a download (here the process's file
+// size limit; on a user's machine a full disk or a quota) fails the download on both paths: error
+// 21, never success, the file holds only the bytes that were received before, and the session
+// goes on with the next command.
+TEST(FtpTransfer, AFileThatStopsTakingDataFailsTheDownloadOnBothPaths)
+{
+    constexpr rlim_t kLimit = 1024 * 1024 + 100;
+    const QByteArray payload = Bytes(3 * 1024 * 1024, 13);
+    for (const bool zeroCopy : {false, true}) {
+        SCOPED_TRACE(zeroCopy ? "zero copy" : "copying");
+        TTransferFixture f;
+        ASSERT_TRUE(f.Login());
+        f.ftp.ZeroCopy = zeroCopy;
+        f.ftp.LocalFile = f.Local("limited.bin");
+        f.ftp.RemoteFile = QStringLiteral("limited.bin");
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit limited = before;
+        limited.rlim_cur = kLimit;
+        struct sigaction ignore{}, previous{};
+        ignore.sa_handler = SIG_IGN; // the write fails with EFBIG instead of ending the program
+        ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool ended = f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(payload, "150 go\r\n", "426 Connection reset\r\n")},
+                                 [&] { f.ftp.Download(false); });
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::sigaction(SIGXFSZ, &previous, nullptr);
+        ASSERT_TRUE(ended) << f.Why();
+        EXPECT_TRUE(f.log.Has(QStringLiteral("ftpErrLocalWrite Cannot write to ") + f.ftp.LocalFile)) << f.Why();
+        EXPECT_EQ(f.log.lines.last(), QStringLiteral("FileReceived"));
+        EXPECT_FALSE(f.ftp.Success);
+        const QByteArray written = FileBytes(f.ftp.LocalFile);
+        EXPECT_LE(written.size(), qsizetype(kLimit));
+        EXPECT_TRUE(written == payload.left(written.size())) << "the file holds what arrived, in order";
+        ASSERT_TRUE(f.Run({R("250 CWD ok\r\n"), R("257 \"/next\"\r\n")}, [&] { f.ftp.ChangeDir(QStringLiteral("/next")); }))
+            << f.Why();
+        EXPECT_TRUE(f.log.Has("DirectoryChanged")) << f.Why();
+    }
 }
 
 TEST(FtpTransfer, BusyAndNotConnectedRefusals)
@@ -948,6 +992,97 @@ TEST(FtpTransfer, CopyingAndZeroCopyPathsGiveTheSameEvents)
     EXPECT_EQ(outcomes[0].events, outcomes[1].events);
     EXPECT_EQ(outcomes[0].uploadProgress, outcomes[1].uploadProgress);
     EXPECT_EQ(outcomes[1].uploadProgress, (std::vector<qint64>{65536, 131072, 196608, 199500}));
+}
+
+// Transfers of many blocks on both paths: a spliced download takes everything that waits in one
+// move and a sendfile upload offers many blocks per call, yet the meter still steps by blocks of
+// at most kFileBlockSize, the counts are exact, and once the user aborts no progress follows.
+TEST(FtpTransfer, ManyBlocksStepTheMeterByBlocksOnBothPaths)
+{
+    const qint64 size = 3 * 1024 * 1024 + 17;
+    for (const bool zeroCopy : {false, true}) {
+        SCOPED_TRACE(zeroCopy ? "zero copy" : "copying");
+        TTransferFixture f;
+        ASSERT_TRUE(f.Login());
+        f.ftp.ZeroCopy = zeroCopy;
+        std::vector<qint64> progress;
+        bool abortAtFirst = false;
+        int progressAfterAbort = 0;
+        bool narrowSendBuffer = false;
+        QObject::connect(&f.ftp, &TFtp::OnFtpInfo, &f.log.context, [&](TFtp* ftp, int info, const QString&) {
+            if (info != ftpInfoProgress)
+                return;
+            if (abortAtFirst && !progress.empty())
+                ++progressAfterAbort;
+            progress.push_back(ftp->BytesTransferred);
+            if (abortAtFirst && progress.size() == 1)
+                ftp->Abort();
+            if (narrowSendBuffer && progress.size() == 1) {
+                // A slow link: the socket takes a few KiB at a time from here on, so sends stop
+                // in the middle of blocks and the next one begins where the last one stopped.
+                const int bytes = 4096;
+                ::setsockopt(ftp->PassiveSocket->Handle, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+            }
+        });
+
+        const QByteArray payload = Bytes(int(size), 11);
+        f.ftp.LocalFile = f.Local("many.bin");
+        f.ftp.RemoteFile = QStringLiteral("many.bin");
+        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(payload, "150 go\r\n", "226 ok\r\n")},
+                          [&] { f.ftp.Download(false); }))
+            << f.Why();
+        EXPECT_TRUE(f.ftp.Success) << f.Why();
+        EXPECT_TRUE(FileBytes(f.ftp.LocalFile) == payload);
+        EXPECT_EQ(f.ftp.BytesTransferred, size);
+        ASSERT_FALSE(progress.empty());
+        for (std::size_t i = 0; i < progress.size(); ++i) {
+            const qint64 step = progress[i] - (i == 0 ? 0 : progress[i - 1]);
+            EXPECT_GT(step, 0) << "event " << i;
+            EXPECT_LE(step, kFileBlockSize) << "event " << i;
+        }
+        EXPECT_LE(progress.back(), size); // the last blocks may come in the close's drain
+
+        // Upload, as fast as the socket takes it and through a narrow send buffer: an event at
+        // the end of every block counted from the start, then at the end.
+        std::vector<qint64> blockEnds;
+        for (qint64 end = kFileBlockSize; end < size; end += kFileBlockSize)
+            blockEnds.push_back(end);
+        blockEnds.push_back(size);
+        for (const bool narrow : {false, true}) {
+            SCOPED_TRACE(narrow ? "narrow send buffer" : "wide send buffer");
+            narrowSendBuffer = narrow;
+            f.ftp.LocalFile = f.Local("many.bin");
+            f.ftp.RemoteFile = QStringLiteral("up.bin");
+            f.ftp.ResumePos = 0;
+            progress.clear();
+            f.server.received.clear();
+            ASSERT_TRUE(f.Run({R("227 %PASV%\r\n"), ReceiveData("150 send it\r\n", "226 stored\r\n")}, [&] { f.ftp.Upload(); },
+                              30000))
+                << f.Why();
+            EXPECT_TRUE(f.ftp.Success) << f.Why();
+            EXPECT_TRUE(f.server.received == payload);
+            EXPECT_EQ(f.ftp.BytesTransferred, size);
+            EXPECT_EQ(progress, blockEnds);
+        }
+        narrowSendBuffer = false;
+
+        // Abort at the first event of a download that keeps coming: nothing more is reported,
+        // and the next command gets its own reply.
+        abortAtFirst = true;
+        progress.clear();
+        f.ftp.LocalFile = f.Local("aborted.bin");
+        f.ftp.RemoteFile = QStringLiteral("aborted.bin");
+        ASSERT_TRUE(f.Run({R("227 %PASV%\r\n"), Held(SendData(payload, "150 go\r\n", "", false)),
+                           R("426 Transfer aborted\r\n"), R("200 NOOP ok\r\n")},
+                          [&] { f.ftp.Download(false); }))
+            << f.Why();
+        EXPECT_FALSE(f.ftp.Success);
+        EXPECT_EQ(progressAfterAbort, 0);
+        abortAtFirst = false;
+        ASSERT_TRUE(f.Run({R("250 CWD ok\r\n"), R("257 \"/next\"\r\n")}, [&] { f.ftp.ChangeDir(QStringLiteral("/next")); }))
+            << f.Why();
+        EXPECT_TRUE(f.log.Has("DirectoryChanged")) << f.Why();
+    }
 }
 
 // Names in the server's bytes: a Latin-1 name (not UTF-8) is shown as Latin-1 and goes back to
