@@ -115,11 +115,13 @@ int main(int argc, char* argv[])
     long rssListed = 0;
     long rssSettled = 0;
     int status = 1;
-    QObject::connect(&ftp, &TFtp::OnFtpInfo, [&](TFtp*, int info, const QString& text) {
-        if (info == 15) {
-            if (firstLineMs < 0)
+    // Wired as the window wires the pane: the lines are read from the engine after each block.
+    ftp.ReportListingLines = false;
+    QObject::connect(&ftp, &TFtp::OnFtpInfo, [&](TFtp*, int info, const QString&) {
+        if (info == ftpInfoProgress) {
+            if (firstLineMs < 0 && !ftp.Listing.isEmpty())
                 firstLineMs = clock.elapsed();
-            panes.Remote().AddRemoteListingLine(text);
+            panes.Remote().TakeArrivedLines();
         }
     });
     QObject::connect(&ftp, &TFtp::OnFtpError, [&](TFtp*, int error, const QString& text) {
