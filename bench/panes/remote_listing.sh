@@ -108,8 +108,8 @@ for ((r = 1; r <= rounds; r++)); do
     empty=$(sed -n 's/.*rss_empty_kib=\([0-9]*\).*/\1/p' <<<"$line")
     listed=$(sed -n 's/.*rss_listed_kib=\([0-9]*\).*/\1/p' <<<"$line")
     settled=$(sed -n 's/.*rss_settled_kib=\([0-9]*\).*/\1/p' <<<"$line")
-    rss_shown+=($(( (listed - empty) / 1024 )))
-    rss_delta+=($(( (${settled:-$listed} - empty) / 1024 )))
+    rss_shown+=($(( listed - empty )))
+    rss_delta+=($(( ${settled:-$listed} - empty )))
 done
 c=$(printf '%s\n' "${curl_ms[@]}" | median)
 p=$(printf '%s\n' "${pane_ms[@]}" | median)
@@ -122,4 +122,4 @@ echo "entries: $(wc -l <"$state/list.txt") listed by curl, $rows rows in the pan
 echo "curl ${c} ms | pane ${p} ms | pane program whole run ${w} ms"
 awk -v p="$p" -v w="$w" -v c="$c" 'BEGIN { printf "pane/curl %.2f (target <= 1.05) | whole/curl %.2f\n", p / c, w / c }'
 echo "after the last byte: ${t} ms of the pane's ${p} ms"
-echo "memory above the empty window: ${m} MiB settled (target <= 20), ${ms} MiB when painted"
+awk -v m="$m" -v s="$ms" 'BEGIN { printf "memory above the empty window: %.1f MiB settled (target <= 20), %.1f MiB when painted\n", m / 1024, s / 1024 }'
