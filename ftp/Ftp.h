@@ -119,6 +119,13 @@ public:
     // are the same either way.
     bool ZeroCopy = true;
 
+    // Each line of a listing is announced as it arrives (ftpInfoListingLine with the line as
+    // text) for the subscribers that follow a listing line by line (scripts, the server browser).
+    // Off, the lines are only gathered in Listing, where a reader takes them as bytes after each
+    // block (ftpInfoProgress) and at the end (OnListingDone): a 100,000-line listing then costs
+    // no text conversion and no event per line.
+    bool ReportListingLines = true;
+
     // ---- Operations ----
     void Connect();
     void Quit();

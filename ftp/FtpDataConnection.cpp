@@ -333,7 +333,8 @@ void TFtp::ListingLine(const QByteArray& line)
     BytesTransferred += line.size();
     try {
         Listing.Append(line);
-        Info(ftpInfoListingLine, FromWire(line));
+        if (ReportListingLines)
+            Info(ftpInfoListingLine, FromWire(line));
     } catch (...) {
         // A handler that fails on one line costs that line, not the listing or the session.
     }

@@ -122,6 +122,9 @@ void TFtp::List()
     if (!OperationCheck())
         return;
     BeginOperation(poListingDone);
+    // A listing that fails before its data comes leaves no lines of the one before: a reader
+    // taking the lines as they arrive would show those as this folder's.
+    Listing.clear();
     StartTransferTimer();
     if (sessionType_ == AsciiTransfer)
         StartListData();

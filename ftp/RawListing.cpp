@@ -1,5 +1,7 @@
 #include "ftp/RawListing.h"
 
+#include <cstring>
+
 #include <QSharedData>
 
 namespace {
@@ -41,8 +43,13 @@ void TRawListing::Append(QByteArrayView line)
     }
     QByteArray& block = data.Blocks.back();
     data.Block.push_back(std::uint32_t(data.Blocks.size() - 1));
-    data.Start.push_back(std::uint32_t(block.size()));
-    block.append(line.data(), line.size());
+    const qsizetype at = block.size();
+    data.Start.push_back(std::uint32_t(at));
+    // Within the block's reserved room: a plain copy (QByteArray::append goes through its
+    // general insert, several times the cost of a 70-byte line's copy).
+    block.resize(at + line.size());
+    if (!line.isEmpty())
+        std::memcpy(block.data() + at, line.data(), std::size_t(line.size()));
 }
 
 void TRawListing::Append(QStringView line)

@@ -94,6 +94,7 @@ int main(int argc, char* argv[])
     ftp.Retry = 0;
     ftp.TransferMode = BinaryTransfer;
     ftp.ZeroCopy = !copy;
+    ftp.ReportListingLines = false; // the lines are printed from Listing at the end
 
     QString lastReply; // the server's last words, for the failure message
     QObject::connect(&ftp, &TFtp::OnFtpInfo, [&](TFtp*, int info, const QString& text) {
@@ -118,11 +119,19 @@ int main(int argc, char* argv[])
     QObject::connect(&ftp, &TFtp::OnListingDone, [&](TFtp* f) {
         if (!f->Success)
             Fail(QStringLiteral("list failed: %1").arg(lastReply));
+        // Written in pieces of about 64 KiB, as a client writes what it received.
+        QByteArray out;
+        out.reserve(80 * 1024);
         for (qsizetype i = 0; i < f->Listing.size(); ++i) {
             const QByteArrayView bytes = f->Listing.Bytes(i);
-            std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout);
-            std::fputc('\n', stdout);
+            out.append(bytes.data(), bytes.size());
+            out.append('\n');
+            if (out.size() >= 64 * 1024) {
+                std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+                out.resize(0);
+            }
         }
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         std::fflush(stdout);
         std::_Exit(0);
     });

@@ -6,6 +6,8 @@
 //   rows        rows shown
 //   rss_empty_kib  resident memory with the empty window shown and logged in
 //   rss_listed_kib resident memory with the listing shown
+//   rss_settled_kib resident memory half a second later, the events in between handled (what the
+//                  window holds while the user looks at the listing)
 // Exit status 1 when the listing failed.
 #include "client/panes/FtpRemoteSource.h"
 #include "client/panes/PaneWidgets.h"
@@ -110,12 +112,16 @@ int main(int argc, char* argv[])
     qint64 firstLineMs = -1;
     qint64 receivedMs = 0;
     long rssEmpty = 0;
+    long rssListed = 0;
+    long rssSettled = 0;
     int status = 1;
-    QObject::connect(&ftp, &TFtp::OnFtpInfo, [&](TFtp*, int info, const QString& text) {
-        if (info == 15) {
-            if (firstLineMs < 0)
+    // Wired as the window wires the pane: the lines are read from the engine after each block.
+    ftp.ReportListingLines = false;
+    QObject::connect(&ftp, &TFtp::OnFtpInfo, [&](TFtp*, int info, const QString&) {
+        if (info == ftpInfoProgress) {
+            if (firstLineMs < 0 && !ftp.Listing.isEmpty())
                 firstLineMs = clock.elapsed();
-            panes.Remote().AddRemoteListingLine(text);
+            panes.Remote().TakeArrivedLines();
         }
     });
     QObject::connect(&ftp, &TFtp::OnFtpError, [&](TFtp*, int error, const QString& text) {
@@ -136,17 +142,22 @@ int main(int argc, char* argv[])
     host.OnFinished = [&] {
         panes.RemotePane()->repaint(); // the rows are on screen when this returns
         listMs = clock.elapsed();
+        rssListed = ResidentKib();
         status = 0;
-        QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
+        QTimer::singleShot(500, &app, [&] {
+            rssSettled = ResidentKib();
+            QApplication::exit(0);
+        });
     };
     clock.start();
     ftp.Connect();
     QTimer::singleShot(120000, &app, [] { QApplication::exit(1); });
     const int rc = QApplication::exec();
-    std::printf("connect_ms=%lld first_line_ms=%lld received_ms=%lld list_ms=%lld rows=%d rss_empty_kib=%ld rss_listed_kib=%ld\n",
+    std::printf("connect_ms=%lld first_line_ms=%lld received_ms=%lld list_ms=%lld rows=%d rss_empty_kib=%ld "
+                "rss_listed_kib=%ld rss_settled_kib=%ld\n",
                 static_cast<long long>(connectMs), static_cast<long long>(firstLineMs),
                 static_cast<long long>(receivedMs), static_cast<long long>(listMs), panes.Remote().View().RowCount(),
-                rssEmpty, ResidentKib());
+                rssEmpty, rssListed, rssSettled);
     ftp.Close();
     return rc != 0 ? rc : status;
 }

@@ -15,6 +15,7 @@ public:
     void ChangeDirUp() override { ftp_.ChangeDirUp(); }
     void SetBytesTransferred(qint64 bytes) override { ftp_.BytesTransferred = bytes; }
     TRawListing Listing() const override { return ftp_.Listing; }
+    const TRawListing* ArrivingLines() const override { return ftp_.ReportListingLines ? nullptr : &ftp_.Listing; }
     bool ListingSucceeded() const override { return ftp_.Success; }
     TNameCodec* NameCodec() override { return &ftp_.NameCodec; }
 

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringEncoder>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -36,30 +35,37 @@ bool TListingCache::BeginCapture(const QString& dir)
     return true;
 }
 
-void TListingCache::CaptureLine(const QString& line)
+// Lines are gathered and written in pieces: a 100,000-line listing is captured while it arrives,
+// and a write per line would cost more than the line's parse.
+static constexpr qsizetype kCaptureWriteBytes = 64 * 1024;
+
+void TListingCache::CaptureLine(QByteArrayView line)
 {
     if (!capture_)
         return;
-    // At most three bytes of UTF-8 per UTF-16 unit, and the line end.
-    captureBuffer_.resize(line.size() * 3 + 1);
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    char* end = encoder.appendToBuffer(captureBuffer_.data(), line);
-    *end++ = '\n';
-    capture_->write(captureBuffer_.constData(), end - captureBuffer_.constData());
+    pending_.append(line.data(), line.size());
+    pending_.append('\n');
+    if (pending_.size() >= kCaptureWriteBytes) {
+        capture_->write(pending_);
+        pending_.resize(0); // keeps its room for the next lines
+    }
 }
 
 void TListingCache::EndCapture()
 {
     if (capture_) {
+        capture_->write(pending_);
         capture_->close();
         capture_ = nullptr;
     }
+    pending_.clear();
 }
 
 void TListingCache::AbandonCapture()
 {
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.file.get() == capture_; });
     capture_ = nullptr;
+    pending_.clear();
     if (it == entries_.end())
         return;
     it->file->remove();
@@ -71,8 +77,10 @@ void TListingCache::DiscardEntry(const QString& dir)
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.dir == dir; });
     if (it == entries_.end())
         return;
-    if (it->file.get() == capture_)
+    if (it->file.get() == capture_) {
         capture_ = nullptr;
+        pending_.clear();
+    }
     it->file->remove();
     entries_.erase(it);
 }
@@ -85,6 +93,7 @@ void TListingCache::ForgetEntry(const QString& dir)
 void TListingCache::Flush()
 {
     capture_ = nullptr;
+    pending_.clear();
     for (Entry& entry : entries_)
         entry.file->remove();
     entries_.clear();

@@ -33,7 +33,8 @@ public:
     // be created (the listing then simply is not cached).
     bool BeginCapture(const QString& dir);
     bool Capturing() const { return capture_ != nullptr; }
-    void CaptureLine(const QString& line);
+    // One line as the server sent it (bytes); the file keeps them as they are.
+    void CaptureLine(QByteArrayView line);
     void EndCapture();
     // Ends the capture and drops its entry and file: a listing that did not end well (the
     // connection was lost on the way) must not be offered again as the folder's contents.
@@ -59,5 +60,5 @@ private:
     };
     std::vector<Entry> entries_;
     QTemporaryFile* capture_ = nullptr;
-    QByteArray captureBuffer_; // one line in UTF-8, reused for every captured line
+    QByteArray pending_; // captured lines not yet written: one write per few dozen KiB
 };

@@ -50,7 +50,8 @@ public:
     virtual TFTPServerType ServerType() const = 0;
     virtual QString FtpServer() const = 0;
     // Asks for a listing of the current directory: every line then reaches
-    // TRemotePaneController::AddRemoteListingLine, the end FinishRemoteListing.
+    // TRemotePaneController::AddRemoteListingLine (or is read from ArrivingLines), the end
+    // FinishRemoteListing.
     virtual void List() = 0;
     // CWD then PWD; the end is TRemotePaneController::FTPDirectoryChanged.
     virtual void ChangeDir(const QString& dir) = 0;
@@ -58,6 +59,10 @@ public:
     virtual void SetBytesTransferred(qint64 bytes) = 0;
     // The raw lines of the last listing from the server (shared, not copied).
     virtual TRawListing Listing() const = 0;
+    // The listing as it arrives, when the source does not hand its lines over one by one: the
+    // pane then reads the new lines from it as bytes (TRemotePaneController::TakeArrivedLines).
+    // Null when every line reaches AddRemoteListingLine.
+    virtual const TRawListing* ArrivingLines() const { return nullptr; }
     // Whether the last listing from the server ended well (false when it was cut short).
     virtual bool ListingSucceeded() const = 0;
     // How the session reads and writes names (the site's encoding); null: names read as UTF-8.

@@ -110,17 +110,21 @@ QString FormatLocalDate(const QDateTime& time)
     return QLocale().toString(time.toLocalTime(), PaneDateFormat());
 }
 
-QString AttribFromListingLine(const QString& line)
+QString AttribFromListingLine(QByteArrayView line)
 {
-    const qsizetype blank = line.indexOf(QLatin1Char(' '));
-    const QString token = blank < 0 ? line : line.left(blank);
+    const qsizetype blank = line.indexOf(' ');
+    const QByteArrayView token = blank < 0 ? line : line.first(blank);
     // An MLSD line states the mode as a fact ("UNIX.mode=0644"); its facts word is no attribute
     // text even when it happens to be ten characters long ("type=file;").
-    if (token.endsWith(QLatin1Char(';')) && token.contains(QLatin1Char('='))) {
-        const std::optional<TMlsdEntry> entry = ParseMlsdLine(line.toUtf8());
+    if (token.endsWith(';') && token.contains('=')) {
+        const std::optional<TMlsdEntry> entry = ParseMlsdLine(line);
         return entry ? UnixAttributes(*entry) : QString();
     }
-    return token.size() == 10 ? token : QString();
+    // Ten characters, not ten bytes: a token of other letters is measured as the text it shows.
+    if (token.size() < 10 || token.size() > 40)
+        return QString();
+    const QString text = QString::fromUtf8(token);
+    return text.size() == 10 ? text : QString();
 }
 
 QString ListedCountsText(int folders, int files, const QString& mask)

@@ -2,6 +2,7 @@
 // The texts the panes show: cell texts of sizes, dates and attributes, and the count line.
 // Everything follows the current default QLocale, so tests can pin a locale.
 #include <QDateTime>
+#include <QByteArrayView>
 #include <QString>
 
 // A byte count with the locale's thousands separator and no decimals ("1,234,567").
@@ -22,8 +23,9 @@ QString FormatLocalDate(const QDateTime& time);
 
 // The Attrib cell: the first blank-delimited token of the raw line when it is exactly ten
 // characters long (a permission string such as drwxr-xr-x), else empty; for an MLSD line the
-// same text made from its type and UNIX.mode facts (empty without a mode).
-QString AttribFromListingLine(const QString& line);
+// same text made from its type and UNIX.mode facts (empty without a mode). The line is the
+// server's bytes.
+QString AttribFromListingLine(QByteArrayView line);
 
 // "3 folder(s), 12 file(s) listed [*.*]"
 QString ListedCountsText(int folders, int files, const QString& mask);

@@ -8,12 +8,18 @@
 #include "client/panes/PathHelpers.h"
 #include "controls/corvview.h"
 #include "ftp/FtpReply.h"
+#include "platform/FreedMemory.h"
 
 #include <QFile>
+#include <QTimer>
 
 // Rows of an arriving listing taken into the name order at a time: few enough to keep the window
 // responsive, many enough that merging them into the rows before costs little per row.
 static constexpr int kGatherBatchRows = 4096;
+// Listings from this many rows on give their freed memory back to the system, this long after
+// the rows were shown (time for the window to paint them first).
+static constexpr int kReturnMemoryAfterRows = 10000;
+static constexpr int kReturnMemoryDelayMs = 200;
 
 // The component reports the directory as the server printed it; the pane keeps it with "/".
 static QString RemoteDirOf(const QString& initialDirectory)
@@ -78,6 +84,9 @@ void TRemotePaneController::BeginFill()
     rawListing_.clear();
     fillFromServer_ = false;
     rowsSinceGather_ = 0;
+    linesTaken_ = 0;
+    attribWord_.clear();
+    attribText_.clear();
 }
 
 void TRemotePaneController::EndFill()
@@ -113,12 +122,23 @@ void TRemotePaneController::ReadCachedListing(const QString& dir, const QString&
     BeginFill();
     rawListing_ = lines;
     for (qsizetype i = 0; i < lines.size(); ++i)
-        AddRemoteListingLine(lines.at(i));
+        AddRemoteListingLine(lines.Bytes(i));
     source_.SetBytesTransferred(0);
     FinishRemoteListing();
 }
 
-void TRemotePaneController::AddRemoteListingLine(const QString& line)
+void TRemotePaneController::TakeArrivedLines()
+{
+    if (!filling_ || !fillFromServer_)
+        return;
+    const TRawListing* lines = source_.ArrivingLines();
+    if (!lines)
+        return;
+    for (const qsizetype count = lines->size(); linesTaken_ < count; ++linesTaken_)
+        AddRemoteListingLine(lines->Bytes(linesTaken_));
+}
+
+void TRemotePaneController::AddRemoteListingLine(QByteArrayView line)
 {
     // The raw lines themselves are not copied here: a listing from the server is the
     // component's own (taken at the end), a cached one was read whole before the lines came.
@@ -147,7 +167,13 @@ void TRemotePaneController::AddRemoteListingLine(const QString& line)
     }
     const QString size = entry.IsDirectory ? QString() : FormatByteCount(SizeTextToNumber(entry.Size));
     row.SubItems.reserve(3);
-    row.SubItems << size << entry.Date << AttribFromListingLine(line);
+    const qsizetype blank = line.indexOf(' ');
+    const QByteArrayView word = blank < 0 ? line : line.first(blank);
+    if (word != QByteArrayView(attribWord_)) {
+        attribWord_ = word.toByteArray();
+        attribText_ = AttribFromListingLine(line);
+    }
+    row.SubItems << size << entry.Date << attribText_;
     view_.Model().AddRow(row);
     // While a long listing arrives, its rows are put in name order batch by batch: the sort at
     // the end then only reads the order off, instead of holding the window after the last line.
@@ -199,6 +225,8 @@ void TRemotePaneController::PostListingRows()
 
 void TRemotePaneController::FinishRemoteListing()
 {
+    // The lines of the last block first: they belong in the rows and in the cache.
+    TakeArrivedLines();
     if (cache_.Capturing() && !source_.ListingSucceeded())
         cache_.AbandonCapture();
     cache_.EndCapture();
@@ -210,6 +238,10 @@ void TRemotePaneController::FinishRemoteListing()
     currentDir_ = AddTrailingSeparator(source_.InitialDirectory());
     UpdatePathBoxAfterListing();
     PostListingRows();
+    // A long listing leaves much freed memory behind (its lines, names and keys as they came):
+    // handed back once the rows are on screen, not on the way there.
+    if (view_.RowCount() >= kReturnMemoryAfterRows)
+        QTimer::singleShot(kReturnMemoryDelayMs, this, &ReturnFreedMemory);
     host_.RemoteListingFinished();
 }
 

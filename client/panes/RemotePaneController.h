@@ -39,8 +39,15 @@ public:
     void RefreshRemoteListing();
     // Clears the pane and asks the component for a listing, capturing it into the cache.
     void ListRemoteDirectory();
-    // One raw line of the listing (the component's info code 15).
-    void AddRemoteListingLine(const QString& line);
+    // One raw line of the listing, the server's bytes (a line the component announced with its
+    // info code 15, or one read from the source's arriving listing).
+    void AddRemoteListingLine(QByteArrayView line);
+    // The same for a line given as text (UTF-8 on the way to the parser).
+    void AddRemoteListingLine(const QString& line) { AddRemoteListingLine(QByteArrayView(line.toUtf8())); }
+    // The lines that arrived since the last call, read as bytes from the source's arriving
+    // listing (TRemoteSource::ArrivingLines; nothing when it has none). The window calls this
+    // once per received block; FinishRemoteListing takes the rest.
+    void TakeArrivedLines();
     // The end of a listing (the component's OnListingDone): the post-listing step.
     void FinishRemoteListing();
     // Steps of the post-listing step that the menu toggles repeat on the rows shown: parent
@@ -116,6 +123,11 @@ private:
     TRawListing rawListing_;
     bool fillFromServer_ = false;
     int rowsSinceGather_ = 0;     // rows added since the name order was last brought up to date
+    qsizetype linesTaken_ = 0;    // lines of the source's arriving listing already added
+    // The Attrib cell of the last line, by the line's first word: the lines of a listing mostly
+    // repeat a few permission texts, which then share one string.
+    QByteArray attribWord_;
+    QString attribText_;
     QStringList linkReturnStack_;
     bool linkFlag_ = false;
     QStringList pathItems_;

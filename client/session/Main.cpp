@@ -265,9 +265,12 @@ void TfrmMain::WireEngineEvents()
     connect(ftp_, &TFtp::OnRawCommand, cc, [cc] { cc->FTPRawCommand(); });
     connect(ftp_, &TFtp::OnTlsCertificate, cc,
             [cc](TFtp*, const TTlsInfo& info, bool* trust) { cc->FTPTlsCertificate(info, trust); });
-    connect(ftp_, &TFtp::OnFtpInfo, remote, [remote](TFtp*, int info, const QString& text) {
-        if (info == ftpInfoListingLine)
-            remote->AddRemoteListingLine(text);
+    // The remote pane reads a listing's lines as the server's bytes after each received block
+    // (and the rest at its end) rather than through a text event per line.
+    ftp_->ReportListingLines = false;
+    connect(ftp_, &TFtp::OnFtpInfo, remote, [remote](TFtp*, int info, const QString&) {
+        if (info == ftpInfoProgress)
+            remote->TakeArrivedLines();
     });
     connect(ftp_, &TFtp::OnDirectoryChanged, remote, [remote] { remote->FTPDirectoryChanged(); });
     connect(ftp_, &TFtp::OnListingDone, remote, [remote] { remote->FinishRemoteListing(); });

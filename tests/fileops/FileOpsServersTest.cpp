@@ -208,7 +208,7 @@ TEST_P(FileOpsOnServer, ChmodBatchChangesTheModes)
     const QStringList line = raw.filter(QRegularExpression(" a\\.sh$"));
     ASSERT_EQ(line.size(), 1) << raw.join("\n").toStdString();
     if (!rig.ftp->Features.Mlsd() || p.name != "pyftpdlib") {
-        EXPECT_EQ(AttribFromListingLine(line[0]), "-rwxr-x---") << line[0].toStdString();
+        EXPECT_EQ(AttribFromListingLine(line[0].toUtf8()), "-rwxr-x---") << line[0].toStdString();
     }
 }
 

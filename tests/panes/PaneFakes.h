@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins for the window and the FTP component, so the panes run without either.
 #include "client/panes/PaneHost.h"
+#include "ftp/NameCodec.h"
 
 #include <QStringList>
 
@@ -52,6 +53,12 @@ public:
     TRawListing Listing() const override { return Lines; }
     bool ListingSucceeded() const override { return Succeeded; }
     bool Succeeded = true;
+    // Set, the pane reads the lines from Lines as they arrive (the window's way) instead of being
+    // handed each one.
+    bool Arriving = false;
+    const TRawListing* ArrivingLines() const override { return Arriving ? &Lines : nullptr; }
+    TNameCodec Codec;
+    TNameCodec* NameCodec() override { return &Codec; }
 
     // The lines a listing is about to deliver, kept as the component keeps them.
     TRawListing Lines;

@@ -293,6 +293,50 @@ TEST_F(RemotePane, CacheReusedInCommandAndDownloadingDroppedOtherwise)
     EXPECT_NE(panes.Remote().Cache().FindEntry("/pub/"), file);
 }
 
+// A listing read the way the window reads it: its lines as the server's bytes, taken from the
+// arriving listing block by block. Names come out as the session's codec decodes them (UTF-8, the
+// Latin-1 fallback for bytes that are not UTF-8, or the site's encoding), the same again when the
+// folder is shown from the cache, and they go back to the server as the bytes listed.
+TEST_F(RemotePane, NamesFromTheServersBytesThroughTheArrivingListingAndTheCache)
+{
+    const struct {
+        const char* encoding;
+        QByteArray listed;
+        QString shown;
+    } cases[] = {
+        {"UTF-8", "caf\xc3\xa9.txt", QStringLiteral("caf\u00e9.txt")},
+        {"UTF-8", "caf\xe9.txt", QStringLiteral("caf\u00e9.txt")}, // Latin-1
+        {"UTF-8", "\xc3\xa9\xfc", QString::fromUtf8("\xc3\x83\xc2\xa9\xc3\xbc")}, // partly UTF-8: Latin-1 whole
+        {"UTF-8", "\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\x81", QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\x81")},
+        {"windows-1252", "\x80uro \xe9t\xe9", QStringLiteral("\u20acuro \u00e9t\u00e9")},
+        {"windows-1252", "na\xc3\xafve", QStringLiteral("na\u00c3\u00afve")}, // UTF-8 bytes on a 1252 site
+    };
+    source.Arriving = true;
+    int folder = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        source.Codec = TNameCodec(QString::fromLatin1(c.encoding));
+        const QString dir = QStringLiteral("/f%1").arg(++folder);
+        source.Directory = dir;
+        host.State = ssLoggingIn;
+        panes.Remote().FTPDirectoryChanged();
+        // The lines arrive in two blocks, as a data connection delivers them.
+        source.Lines.clear();
+        source.Lines.Append(QByteArrayView("drwxr-xr-x 2 ftp ftp 4096 Jan  5 12:30 sub"));
+        panes.Remote().TakeArrivedLines();
+        source.Lines.Append(QByteArrayView("-rw-r--r-- 1 ftp ftp 5 Jan  5 12:30 " + c.listed));
+        panes.Remote().FinishRemoteListing();
+        EXPECT_EQ(Captions(), QStringList({"..", "sub", c.shown}));
+        EXPECT_EQ(View().Model().Cell(RowOf(c.shown), 3), "-rw-r--r--");
+        EXPECT_EQ(source.Codec.Encode(c.shown), c.listed);
+
+        Enter("/", {}, ssCommand);
+        EXPECT_FALSE(Enter(dir, {}, ssCommand)); // from the cache
+        EXPECT_EQ(Captions(), QStringList({"..", "sub", c.shown}));
+        EXPECT_EQ(source.Codec.Encode(c.shown), c.listed);
+    }
+}
+
 TEST_F(RemotePane, CachedListingKeepsOnlyParsedLines)
 {
     Enter("/pub", kHome, ssLoggingIn);

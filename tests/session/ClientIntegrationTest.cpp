@@ -10,6 +10,8 @@
 #include "support/QtPrinters.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTcpServer>
@@ -17,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
 
 using namespace corvane::test;
 using namespace corvane::session;
@@ -127,6 +132,50 @@ TEST_P(RealServer, RefusedConnectThenTheRightAddressLogsInAndLists)
     for (int r = 0; r < remote.RowCount(); ++r)
         hello = hello || remote.Model().Cell(r, 0) == QStringLiteral("hello.txt");
     EXPECT_TRUE(hello) << w.Console().PlainText().toStdString();
+    w.Action("btnDisconnect")->trigger();
+}
+
+// vsftpd lists names as the bytes on disk. The window's remote pane shows a Latin-1 name (not
+// UTF-8) through the Latin-1 fallback and a UTF-8 name as UTF-8, neither with replacement
+// characters, and each goes back to the server as the bytes listed.
+TEST(ServerNames, TheRemotePaneShowsNamesFromTheListedBytes)
+{
+    CORVANE_REQUIRE_PEER(p, QStringLiteral("vsftpd"));
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    const struct {
+        QByteArray listed;
+        QString shown;
+    } names[] = {
+        {"caf\xe9-" + pid + ".txt", QStringLiteral("caf\u00e9-%1.txt").arg(QString::fromLatin1(pid))},
+        {"na\xc3\xafve-" + pid + ".txt", QStringLiteral("na\u00efve-%1.txt").arg(QString::fromLatin1(pid))},
+    };
+    std::vector<QByteArray> paths;
+    for (const auto& n : names) {
+        paths.push_back(QFile::encodeName(p.userRoot) + '/' + n.listed);
+        std::FILE* file = std::fopen(paths.back().constData(), "wb");
+        ASSERT_NE(file, nullptr) << paths.back().toStdString();
+        std::fputs("hello", file);
+        std::fclose(file);
+    }
+    const auto removeFiles = qScopeGuard([&] {
+        for (const QByteArray& path : paths)
+            std::remove(path.constData());
+    });
+
+    TMainWindowFixture f;
+    TRecordingMain& w = f.Open();
+    TypeAndEnter(w, QStringLiteral("127.0.0.1:%1:%2:%3").arg(p.user, p.password).arg(p.port));
+    ASSERT_TRUE(WaitUntil([&] { return w.Connection().State == ssReady || w.Connection().State == ssNotConnected; },
+                          30000));
+    ASSERT_EQ(w.Connection().State, ssReady) << w.Console().PlainText().toStdString();
+    const TCorvListView& remote = *w.RemotePane().List();
+    QStringList captions;
+    for (int r = 0; r < remote.RowCount(); ++r)
+        captions << remote.Model().Caption(r);
+    for (const auto& n : names) {
+        EXPECT_TRUE(captions.contains(n.shown)) << n.shown.toStdString() << " in " << captions.join(", ").toStdString();
+        EXPECT_EQ(w.Ftp().NameCodec.Encode(n.shown), n.listed);
+    }
     w.Action("btnDisconnect")->trigger();
 }
 
