@@ -464,9 +464,12 @@ void TTransferEngine::DownloadHeadFile()
         SkipHeadEntry(skip->SkipCode);
         return;
     }
+    const bool localExists = QFileInfo::exists(localFile);
     TFileDecision decision = ExistingTargetDecision(
-        TTransferDirection::Download, ExistingTarget(QFileInfo::exists(localFile), options_.ResumeMode));
-    if (decision.Step == TFileStep::Ask) {
+        TTransferDirection::Download, ExistingTarget(localExists, options_.ResumeMode));
+    // The question may rename the target, and the user may change the folder while it is open.
+    const bool asked = decision.Step == TFileStep::Ask;
+    if (asked) {
         QString remoteName = remoteFile;
         decision = AskFileExists(TTransferDirection::Download, RemoteRowNamed(remoteFile), localFile, remoteName);
     }
@@ -484,7 +487,7 @@ void TTransferEngine::DownloadHeadFile()
                                 + FileNameOf(localFile));
     ftp_.LocalFile = localFile;
     awaiting_ = TAwaiting::Transfer;
-    downloadCreatesFile_ = !QFileInfo::exists(localFile);
+    downloadCreatesFile_ = asked ? !QFileInfo::exists(localFile) : !localExists;
     ftp_.Download(resume);
 }
 
