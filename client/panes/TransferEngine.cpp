@@ -346,9 +346,12 @@ void TTransferEngine::ExpandRemoteFolder()
         const TQueueExpansion contents = RemoteFolderEntries(AddTrailingSeparator(head.Source), localFolder, rows);
         LogRefused(contents.Refused);
         queue_.InsertAtHead(contents.Entries);
-        host_.FitQueueColumns();
     }
+    // The folder's first command goes out before the queue's columns are fitted to its rows:
+    // the server answers while the window measures them.
     ProcessNextQueueEntry();
+    if (!rows.empty())
+        host_.FitQueueColumns();
 }
 
 void TTransferEngine::ExpandLocalFolder()
