@@ -14,9 +14,9 @@ using namespace console;
 
 TcXConsole::TcXConsole(QWidget* parent)
     : QAbstractScrollArea(parent)
-    , m_wrap(std::make_unique<TWrapThread>(font()))
-    , m_color(palette().color(QPalette::Base))
-    , m_textColor(palette().color(QPalette::Text))
+    , wrap_(std::make_unique<TWrapThread>(font()))
+    , color_(palette().color(QPalette::Base))
+    , textColor_(palette().color(QPalette::Text))
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -26,6 +26,9 @@ TcXConsole::TcXConsole(QWidget* parent)
     // first (no flicker), and scrolling the view can move the pixels already shown.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
+    scrollBarSync_.setSingleShot(true);
+    scrollBarSync_.setInterval(0);
+    connect(&scrollBarSync_, &QTimer::timeout, this, &TcXConsole::UpdateScrollBar);
     UpdateScrollBar();
 }
 
@@ -45,31 +48,49 @@ void TcXConsole::AppendSegment(const QString& text, int imageIndex, std::uint32_
     const QString segment = BuildSegment(text, background, color, style);
     if (segment.isEmpty())
         return;
-    m_building += segment;
-    m_buildingImage = imageIndex;
-    m_hasBuilding = true;
+    building_ += segment;
+    buildingImage_ = imageIndex;
+    hasBuilding_ = true;
 }
 
 void TcXConsole::EndLine()
 {
-    if (!m_hasBuilding)
+    if (!hasBuilding_)
         return;
-    QString text = std::exchange(m_building, QString());
-    const int image = std::exchange(m_buildingImage, -1);
-    m_hasBuilding = false;
+    QString text = std::exchange(building_, QString());
+    const int image = std::exchange(buildingImage_, -1);
+    hasBuilding_ = false;
     if (URLRecognize)
-        text = MarkAddresses(text, URLColor, ColorRef(m_textColor));
-    if (LogKeep && !m_logFileName.isEmpty())
-        AppendLogLine(m_logFileName, console::PlainText(text));
+        text = MarkAddresses(text, URLColor, ColorRef(textColor_));
+    if (LogKeep && !logFileName_.isEmpty())
+        AppendLogLine(logFileName_, console::PlainText(text));
 
     TTextPack line = Wrapped(std::move(text), image);
     const int height = line.Height;
-    const TAddOutcome outcome = m_lines.Append(std::move(line), viewport()->height(), ScrollOnAdd);
-    if (outcome.ViewChanged || height >= viewport()->height())
+    const TAddOutcome outcome = lines_.Append(std::move(line), viewport()->height(), ScrollOnAdd);
+    if (outcome.ViewChanged || outcome.Followed)
+        ShowNewLine(outcome.ViewChanged ? viewport()->height() : height);
+    // The bar follows once the lines added in this turn of the event loop are in: a session
+    // that logs a command and its reply in one go moves it once, not per line.
+    if (!scrollBarSync_.isActive())
+        scrollBarSync_.start();
+}
+
+// The first line after a paint moves the pixels already shown and leaves only the freed strip
+// to paint. Lines that follow before the window paints again (a busy session adds them faster
+// than the screen is refreshed) ask for one paint of the whole view instead of a pixel move
+// each: the paint draws the newest lines in one go, and no line is left out.
+void TcXConsole::ShowNewLine(int height)
+{
+    if (wholeViewPending_)
+        return;
+    if (paintPending_ || height >= viewport()->height()) {
+        wholeViewPending_ = true;
         viewport()->update();
-    else if (outcome.Followed)
-        viewport()->scroll(0, -height); // only the freed strip at the bottom is painted
-    UpdateScrollBar();
+    } else {
+        viewport()->scroll(0, -height);
+    }
+    paintPending_ = true;
 }
 
 TTextPack TcXConsole::Wrapped(QString text, int imageIndex) const
@@ -81,41 +102,41 @@ TTextPack TcXConsole::Wrapped(QString text, int imageIndex) const
     return line;
 }
 
-int TcXConsole::ImageWidth() const { return m_images.isEmpty() ? 0 : m_images.first().width(); }
-int TcXConsole::ImageHeight() const { return m_images.isEmpty() ? 0 : m_images.first().height(); }
+int TcXConsole::ImageWidth() const { return images_.isEmpty() ? 0 : images_.first().width(); }
+int TcXConsole::ImageHeight() const { return images_.isEmpty() ? 0 : images_.first().height(); }
 
 void TcXConsole::WrapLine(TTextPack& line) const
 {
-    const bool showsImage = line.ImageIndex >= 0 && line.ImageIndex < m_images.size();
+    const bool showsImage = line.ImageIndex >= 0 && line.ImageIndex < images_.size();
     const int width = viewport()->width();
-    const int narrowest = m_images.isEmpty() ? 64 : ImageWidth() + 64;
+    const int narrowest = images_.isEmpty() ? 64 : ImageWidth() + 64;
     if (width >= narrowest) {
         const int startX = showsImage ? ImageWidth() + 3 : 1;
-        line.WrapPositions = m_wrap->Wrap(line.Text, width, startX);
+        line.WrapPositions = wrap_->Wrap(line.Text, width, startX);
     } else if (line.WrapPositions.empty()) {
         line.WrapPositions = {int(line.Text.size())}; // too narrow to wrap: one row for now
     }
-    line.Height = int(line.WrapPositions.size()) * m_wrap->RowHeight();
+    line.Height = int(line.WrapPositions.size()) * wrap_->RowHeight();
     if (showsImage)
         line.Height = std::max(line.Height, ImageHeight());
 }
 
 void TcXConsole::RewrapAll()
 {
-    for (int i = m_lines.Count() - 1; i >= 0; --i)
-        WrapLine(m_lines.Line(i));
-    m_lines.HeightsChanged();
-    m_wrapWidth = viewport()->width();
+    for (int i = lines_.Count() - 1; i >= 0; --i)
+        WrapLine(lines_.Line(i));
+    lines_.HeightsChanged();
+    wrapWidth_ = viewport()->width();
 }
 
 // ---- clearing and copying ----
 
 void TcXConsole::Clear()
 {
-    m_lines.Clear();
-    m_building.clear();
-    m_buildingImage = -1;
-    m_hasBuilding = false;
+    lines_.Clear();
+    building_.clear();
+    buildingImage_ = -1;
+    hasBuilding_ = false;
     UpdateScrollBar();
     viewport()->update();
 }
@@ -123,8 +144,8 @@ void TcXConsole::Clear()
 QString TcXConsole::PlainText() const
 {
     QString text;
-    for (int i = 0; i < m_lines.Count(); ++i)
-        text += console::PlainText(m_lines.Line(i).Text) + QStringLiteral("\r\n");
+    for (int i = 0; i < lines_.Count(); ++i)
+        text += console::PlainText(lines_.Line(i).Text) + QStringLiteral("\r\n");
     return text;
 }
 
@@ -134,21 +155,21 @@ void TcXConsole::CopyToClipboard() const { QGuiApplication::clipboard()->setText
 
 void TcXConsole::SetMonochrome(bool on)
 {
-    m_monochrome = on;
+    monochrome_ = on;
     viewport()->update();
 }
 
 void TcXConsole::SetLogFileName(const QString& name)
 {
     if (IsValidLogFileName(name))
-        m_logFileName = name;
+        logFileName_ = name;
 }
 
 void TcXConsole::SetColor(const QColor& color)
 {
     if (!color.isValid())
         return;
-    m_color = color;
+    color_ = color;
     viewport()->update();
 }
 
@@ -165,7 +186,7 @@ void TcXConsole::SetVerticalScrollBar(bool on)
 
 void TcXConsole::SetImages(QList<QPixmap> images)
 {
-    m_images = std::move(images);
+    images_ = std::move(images);
     RewrapAll();
     UpdateScrollBar();
     viewport()->update();
@@ -175,28 +196,29 @@ void TcXConsole::SetImages(QList<QPixmap> images)
 
 void TcXConsole::ScrollTo(std::int64_t position)
 {
-    m_lines.ScrollTo(position);
+    lines_.ScrollTo(position);
     UpdateScrollBar();
     viewport()->update();
 }
 
 void TcXConsole::UpdateScrollBar()
 {
-    m_settingScrollBar = true;
+    scrollBarSync_.stop();
+    settingScrollBar_ = true;
     QScrollBar* bar = verticalScrollBar();
-    const int total = int(std::min<std::int64_t>(m_lines.TotalHeight(), INT_MAX));
-    bar->setRange(std::min(m_wrap->RowHeight(), total), total);
-    bar->setSingleStep(m_wrap->RowHeight());
+    const int total = int(std::min<std::int64_t>(lines_.TotalHeight(), INT_MAX));
+    bar->setRange(std::min(wrap_->RowHeight(), total), total);
+    bar->setSingleStep(wrap_->RowHeight());
     bar->setPageStep(std::max(1, viewport()->height()));
-    bar->setValue(int(std::min<std::int64_t>(m_lines.ScrollPosition(), INT_MAX)));
-    m_settingScrollBar = false;
+    bar->setValue(int(std::min<std::int64_t>(lines_.ScrollPosition(), INT_MAX)));
+    settingScrollBar_ = false;
 }
 
 void TcXConsole::scrollContentsBy(int, int)
 {
-    if (m_settingScrollBar)
+    if (settingScrollBar_)
         return;
-    m_lines.ScrollTo(verticalScrollBar()->value());
+    lines_.ScrollTo(verticalScrollBar()->value());
     viewport()->update();
 }
 
@@ -206,7 +228,7 @@ void TcXConsole::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     const QSize size = viewport()->size();
-    if (size.width() >= 31 && size.height() >= 31 && size.width() != m_wrapWidth)
+    if (size.width() >= 31 && size.height() >= 31 && size.width() != wrapWidth_)
         RewrapAll();
     UpdateScrollBar();
     viewport()->update();
@@ -217,12 +239,12 @@ void TcXConsole::changeEvent(QEvent* event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         // The row height and the drawing fonts follow the new font.
-        m_wrap = std::make_unique<TWrapThread>(font());
+        wrap_ = std::make_unique<TWrapThread>(font());
         RewrapAll();
         UpdateScrollBar();
         viewport()->update();
     } else if (event->type() == QEvent::PaletteChange) {
-        m_textColor = palette().color(QPalette::Text);
+        textColor_ = palette().color(QPalette::Text);
     }
 }
 
@@ -232,42 +254,44 @@ void TcXConsole::paintEvent(QPaintEvent* event)
     if (size.width() <= 2 || size.height() <= 2)
         return;
     const qreal ratio = viewport()->devicePixelRatioF();
-    if (m_image.size() != size * ratio) {
-        m_image = QPixmap(size * ratio);
-        m_image.setDevicePixelRatio(ratio);
+    if (image_.size() != size * ratio) {
+        image_ = QPixmap(size * ratio);
+        image_.setDevicePixelRatio(ratio);
     }
     const QRect dirty = event->rect();
+    paintPending_ = false;
+    wholeViewPending_ = false;
     {
-        QPainter painter(&m_image);
-        painter.fillRect(dirty, m_color);
+        QPainter painter(&image_);
+        painter.fillRect(dirty, color_);
         // Bottom-up: the line holding the scroll position sits on the bottom edge, older lines
         // above it until the top of the area to paint is passed.
         std::int64_t top = 0;
-        int index = m_lines.LineAt(m_lines.ScrollPosition(), &top);
+        int index = lines_.LineAt(lines_.ScrollPosition(), &top);
         if (index >= 0) {
-            std::int64_t y = size.height() - (m_lines.ScrollPosition() - top);
-            for (; index >= 0 && y + m_lines.Line(index).Height > dirty.top(); --index) {
+            std::int64_t y = size.height() - (lines_.ScrollPosition() - top);
+            for (; index >= 0 && y + lines_.Line(index).Height > dirty.top(); --index) {
                 if (y <= dirty.bottom())
-                    DrawLine(painter, m_lines.Line(index), int(y));
+                    DrawLine(painter, lines_.Line(index), int(y));
                 if (index > 0)
-                    y -= m_lines.Line(index - 1).Height;
+                    y -= lines_.Line(index - 1).Height;
             }
         }
     }
     QPainter screen(viewport());
-    screen.drawPixmap(dirty, m_image, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+    screen.drawPixmap(dirty, image_, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
 }
 
 void TcXConsole::DrawLine(QPainter& painter, const TTextPack& line, int top) const
 {
-    const bool showsImage = line.ImageIndex >= 0 && line.ImageIndex < m_images.size();
+    const bool showsImage = line.ImageIndex >= 0 && line.ImageIndex < images_.size();
     if (showsImage)
-        painter.drawPixmap(2, top, m_images.at(line.ImageIndex));
+        painter.drawPixmap(2, top, images_.at(line.ImageIndex));
     const int startX = showsImage ? ImageWidth() + 3 : 1;
-    const int rowHeight = m_wrap->RowHeight();
+    const int rowHeight = wrap_->RowHeight();
 
     int style = 0;
-    QColor color = m_textColor;
+    QColor color = textColor_;
     QColor background;
     int x = startX;
     int y = top;
@@ -275,11 +299,11 @@ void TcXConsole::DrawLine(QPainter& painter, const TTextPack& line, int top) con
     auto flush = [&] {
         if (run.isEmpty())
             return;
-        const QFontMetrics& metrics = m_wrap->MetricsFor(style);
+        const QFontMetrics& metrics = wrap_->MetricsFor(style);
         const int width = metrics.horizontalAdvance(run);
         if (background.isValid())
             painter.fillRect(x, y, width, rowHeight, background);
-        painter.setFont(m_wrap->FontFor(style));
+        painter.setFont(wrap_->FontFor(style));
         painter.setPen(color);
         painter.drawText(x, y + (rowHeight - metrics.height()) / 2 + metrics.ascent(), run);
         x += width;
@@ -302,9 +326,9 @@ void TcXConsole::DrawLine(QPainter& painter, const TTextPack& line, int top) con
             const QChar kind = text.at(i);
             if (kind == kStyleCode)
                 style = int(value) & 15;
-            else if (kind == kColorCode && !m_monochrome)
+            else if (kind == kColorCode && !monochrome_)
                 color = ColorOfRef(value);
-            else if (kind == kBackgroundCode && !m_monochrome)
+            else if (kind == kBackgroundCode && !monochrome_)
                 background = ColorOfRef(value);
             i += code;
             continue;

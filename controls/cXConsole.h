@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QList>
 #include <QPixmap>
+#include <QTimer>
 
 #include <memory>
 
@@ -37,21 +38,21 @@ public:
     QString PlainText() const;
 
     // ---- properties ----
-    int Count() const { return m_lines.Count(); }
-    const console::TTextPack& Line(int index) const { return m_lines.Line(index); }
-    int MaxLines() const { return m_lines.MaxLines(); }
-    void SetMaxLines(int value) { m_lines.SetMaxLines(value); }
-    int MaxRemove() const { return m_lines.MaxRemove(); }
-    void SetMaxRemove(int value) { m_lines.SetMaxRemove(value); }
+    int Count() const { return lines_.Count(); }
+    const console::TTextPack& Line(int index) const { return lines_.Line(index); }
+    int MaxLines() const { return lines_.MaxLines(); }
+    void SetMaxLines(int value) { lines_.SetMaxLines(value); }
+    int MaxRemove() const { return lines_.MaxRemove(); }
+    void SetMaxRemove(int value) { lines_.SetMaxRemove(value); }
     bool ScrollOnAdd = true;
     bool LogKeep = false;
     bool URLRecognize = true;
-    bool Monochrome() const { return m_monochrome; }
+    bool Monochrome() const { return monochrome_; }
     void SetMonochrome(bool on);
     std::uint32_t URLColor = 0xFF0000; // blue
-    QString LogFileName() const { return m_logFileName; }
+    QString LogFileName() const { return logFileName_; }
     void SetLogFileName(const QString& name);
-    QColor Color() const { return m_color; }
+    QColor Color() const { return color_; }
     void SetColor(const QColor& color);
     // BorderStyle: a sunken (3-D) frame, or none.
     void SetBorder(bool single);
@@ -62,9 +63,9 @@ public:
     void SetImages(QList<QPixmap> images);
 
     // ---- view state ----
-    int RowHeight() const { return m_wrap->RowHeight(); }
-    std::int64_t TotalHeight() const { return m_lines.TotalHeight(); }
-    std::int64_t ScrollPosition() const { return m_lines.ScrollPosition(); }
+    int RowHeight() const { return wrap_->RowHeight(); }
+    std::int64_t TotalHeight() const { return lines_.TotalHeight(); }
+    std::int64_t ScrollPosition() const { return lines_.ScrollPosition(); }
     void ScrollTo(std::int64_t position);
 
 protected:
@@ -80,19 +81,24 @@ private:
     int ImageHeight() const;
     void RewrapAll();
     void UpdateScrollBar();
+    void ShowNewLine(int height);
     void DrawLine(QPainter& painter, const console::TTextPack& line, int top) const;
 
-    console::TLines m_lines;
-    std::unique_ptr<console::TWrapThread> m_wrap;
-    QString m_building; // the line being built, empty when none
-    int m_buildingImage = -1;
-    bool m_hasBuilding = false;
-    QString m_logFileName;
-    QColor m_color;
-    QColor m_textColor;
-    bool m_monochrome = false;
-    QList<QPixmap> m_images;
-    QPixmap m_image; // the off-screen picture of the view
-    int m_wrapWidth = 0;
-    bool m_settingScrollBar = false;
+    console::TLines lines_;
+    std::unique_ptr<console::TWrapThread> wrap_;
+    QString building_; // the line being built, empty when none
+    int buildingImage_ = -1;
+    bool hasBuilding_ = false;
+    QString logFileName_;
+    QColor color_;
+    QColor textColor_;
+    bool monochrome_ = false;
+    QList<QPixmap> images_;
+    QPixmap image_; // the off-screen picture of the view
+    int wrapWidth_ = 0;
+    bool settingScrollBar_ = false;
+    // A paint of the view is asked for and has not happened yet (pixels moved, or the whole view).
+    bool paintPending_ = false;
+    bool wholeViewPending_ = false;
+    QTimer scrollBarSync_; // brings the bar up to the lines added, at the end of the turn
 };

@@ -1,5 +1,6 @@
 #include "controls/corvview.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -8,10 +9,13 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QUrl>
+
+#include <vector>
 
 namespace {
 
@@ -23,6 +27,37 @@ class TRowSelectDelegate : public QStyledItemDelegate {
 public:
     explicit TRowSelectDelegate(QTreeView* view) : QStyledItemDelegate(view), view_(*view) {}
 
+    // While the details view lays its rows out it takes only their height, from the first row
+    // (all rows are as high). A one-line text is as high as any other in the same font, so
+    // that height is measured once per font and icon size rather than by shaping the first
+    // row's texts again after every change of the list (a queue loses its first row per file).
+    void SetHeightsOnly(bool on) { heightsOnly_ = on; }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!heightsOnly_)
+            return QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem measured = option;
+        initStyleOption(&measured, index);
+        if (measured.text.contains(QChar::LineFeed) || index.data(Qt::SizeHintRole).isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        const QWidget* widget = measured.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        const THeightKey key{measured.font, style, measured.decorationSize,
+                             measured.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator),
+                             !measured.text.isEmpty()};
+        for (const auto& [known, height] : heights_)
+            if (known == key)
+                return {0, height};
+        if (key.hasText)
+            measured.text = QStringLiteral("Xg");
+        const int height = style->sizeFromContents(QStyle::CT_ItemViewItem, &measured, QSize(), widget).height();
+        if (heights_.size() >= 8) // a few kinds of cell per list; more means the fonts changed
+            heights_.clear();
+        heights_.emplace_back(key, height);
+        return {0, height};
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
@@ -32,7 +67,37 @@ protected:
     }
 
 private:
+    struct THeightKey {
+        QFont font;
+        const QStyle* style = nullptr;
+        QSize decoration;
+        QStyleOptionViewItem::ViewItemFeatures features;
+        bool hasText = false;
+        bool operator==(const THeightKey&) const = default;
+    };
+
     const QTreeView& view_;
+    bool heightsOnly_ = false;
+    mutable std::vector<std::pair<THeightKey, int>> heights_;
+};
+
+// The details view of a list control: rows laid out with the delegate's one-line height.
+class TDetailsView : public QTreeView {
+public:
+    explicit TDetailsView(QWidget* parent) : QTreeView(parent), delegate_(new TRowSelectDelegate(this))
+    {
+        setItemDelegate(delegate_);
+    }
+
+    void doItemsLayout() override
+    {
+        delegate_->SetHeightsOnly(true);
+        const auto restore = qScopeGuard([this] { delegate_->SetHeightsOnly(false); });
+        QTreeView::doItemsLayout();
+    }
+
+private:
+    TRowSelectDelegate* delegate_;
 };
 
 } // namespace
@@ -53,7 +118,7 @@ TCorvListView::TCorvListView(QWidget* parent)
     , m_model(new TCorvListModel(this))
     , m_selection(new QItemSelectionModel(m_model, this))
     , m_stack(new QStackedLayout(this))
-    , m_details(new QTreeView(this))
+    , m_details(new TDetailsView(this))
     , m_icons(new QListView(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -64,7 +129,6 @@ TCorvListView::TCorvListView(QWidget* parent)
     m_details->setUniformRowHeights(true);
     m_details->setItemsExpandable(false);
     m_details->setAllColumnsShowFocus(false);
-    m_details->setItemDelegate(new TRowSelectDelegate(m_details));
     m_details->setSortingEnabled(false);
     m_details->header()->setSectionsClickable(true);
     m_details->header()->setStretchLastSection(false);

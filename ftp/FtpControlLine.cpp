@@ -63,9 +63,23 @@ bool TFtp::WriteCommand(const QString& line)
     if (!IsSafeCommandText(line))
         return false;
     const QString shown = MaskedCommand(line);
+    const QByteArray bytes = NameCodec.EncodeCommand(line) + "\r\n";
+    // With nothing queued before it, the command leaves before its line is logged: the server
+    // works on it while the window draws the line, instead of after. A failed send is reported
+    // after the line, in the order the user reads them; what the socket did not take yet goes
+    // as usual.
+    if (!Outbox.isEmpty()) {
+        LogLine(shown);
+        Info(ftpInfoCommand, shown);
+        return WriteRaw(bytes, false);
+    }
+    const int sent = Send(bytes);
+    Outbox = sent > 0 ? bytes.mid(sent) : bytes;
     LogLine(shown);
     Info(ftpInfoCommand, shown);
-    return WriteRaw(NameCodec.EncodeCommand(line) + "\r\n", false);
+    if (sent <= 0 && CheckError())
+        return false;
+    return FlushOutbox();
 }
 
 // Sends bytes on the control connection. What the socket cannot take now waits in Outbox and

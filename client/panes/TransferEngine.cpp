@@ -346,9 +346,12 @@ void TTransferEngine::ExpandRemoteFolder()
         const TQueueExpansion contents = RemoteFolderEntries(AddTrailingSeparator(head.Source), localFolder, rows);
         LogRefused(contents.Refused);
         queue_.InsertAtHead(contents.Entries);
-        host_.FitQueueColumns();
     }
+    // The folder's first command goes out before the queue's columns are fitted to its rows:
+    // the server answers while the window measures them.
     ProcessNextQueueEntry();
+    if (!rows.empty())
+        host_.FitQueueColumns();
 }
 
 void TTransferEngine::ExpandLocalFolder()
@@ -464,9 +467,12 @@ void TTransferEngine::DownloadHeadFile()
         SkipHeadEntry(skip->SkipCode);
         return;
     }
+    const bool localExists = QFileInfo::exists(localFile);
     TFileDecision decision = ExistingTargetDecision(
-        TTransferDirection::Download, ExistingTarget(QFileInfo::exists(localFile), options_.ResumeMode));
-    if (decision.Step == TFileStep::Ask) {
+        TTransferDirection::Download, ExistingTarget(localExists, options_.ResumeMode));
+    // The question may rename the target, and the user may change the folder while it is open.
+    const bool asked = decision.Step == TFileStep::Ask;
+    if (asked) {
         QString remoteName = remoteFile;
         decision = AskFileExists(TTransferDirection::Download, RemoteRowNamed(remoteFile), localFile, remoteName);
     }
@@ -484,7 +490,7 @@ void TTransferEngine::DownloadHeadFile()
                                 + FileNameOf(localFile));
     ftp_.LocalFile = localFile;
     awaiting_ = TAwaiting::Transfer;
-    downloadCreatesFile_ = !QFileInfo::exists(localFile);
+    downloadCreatesFile_ = asked ? !QFileInfo::exists(localFile) : !localExists;
     ftp_.Download(resume);
 }
 

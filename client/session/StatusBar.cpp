@@ -185,9 +185,11 @@ void TStatusBar::ResetTransferMeter()
 {
     timer_.stop();
     meter_.Reset();
-    labels_[1]->clear();
-    labels_[2]->clear();
-    labels_[3]->clear();
+    // Between two small files the panels are mostly empty already; clearing an empty label
+    // still asks the status bar to lay itself out again, once per file of a batch.
+    for (int panel : {1, 2, 3})
+        if (!labels_[panel]->text().isEmpty())
+            labels_[panel]->clear();
     progress_->update();
 }
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPaintEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -208,6 +210,45 @@ TEST(Console, AddingALinePaintsOnlyTheNewStripAndWrapsToTheWidth)
     console.ScrollTo(console.TotalHeight());
     console.AddLine("at the bottom", 0);
     EXPECT_EQ(console.ScrollPosition(), console.TotalHeight());
+}
+
+// What the screen shows after lines arrive in bursts (a busy session adds them faster than the
+// window paints) is what a fresh paint of the console shows: the newest line at the bottom,
+// nothing left out or doubled; the scroll bar ends at the last line.
+TEST(Console, TheScreenShowsEveryLineOfABurstAndTheBarReachesTheEnd)
+{
+    TcXConsole console;
+    console.resize(400, 150);
+    console.SetVerticalScrollBar(true);
+    console.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&console));
+    QScrollBar* bar = console.verticalScrollBar();
+    auto paintNow = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    struct TBurst {
+        const char* Name;
+        int Lines;
+        int WordsPerLine; // many words wrap a line over several rows
+    };
+    const TBurst bursts[] = {
+        {"one line", 1, 1},      {"two lines", 2, 1},        {"a screenful and more", 30, 1},
+        {"one line again", 1, 1}, {"wrapped lines", 4, 40}, {"a line taller than the view", 1, 200},
+        {"short after tall", 3, 1},
+    };
+    int serial = 0;
+    for (const TBurst& burst : bursts) {
+        for (int i = 0; i < burst.Lines; ++i)
+            console.AddLine(QString("line %1 ").arg(++serial) + QString("word ").repeated(burst.WordsPerLine), 0);
+        paintNow();
+        const QImage screen = console.screen()->grabWindow(console.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = console.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(screen, fresh) << burst.Name;
+        EXPECT_EQ(bar->maximum(), console.TotalHeight()) << burst.Name;
+        EXPECT_EQ(bar->value(), bar->maximum()) << burst.Name;
+        EXPECT_EQ(console.ScrollPosition(), console.TotalHeight()) << burst.Name;
+    }
 }
 
 TEST(Console, ResizeRewrapsKeepingTheBottom)

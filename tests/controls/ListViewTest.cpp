@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct ListFixture : ::testing::Test {
@@ -345,6 +347,66 @@ TEST(ListRowSelectTest, SelectedRowIsDrawnWholeOnlyWithRowSelect)
     list.SetRowSelect(true);
     EXPECT_TRUE(selectedLook(0));
     EXPECT_TRUE(selectedLook(1));
+}
+
+// ---- row height ----
+
+// Every row is as high as the tallest cell of the first row, as the delegate measures it in
+// full: through a larger font, a larger icon, a first row whose first cell is empty, and after
+// the first row is removed again and again (a queue losing its head, file after file).
+TEST(ListRowHeight, RowsAreAsHighAsTheFirstRowsTallestCellThroughEveryChange)
+{
+    TCorvListView list;
+    QPixmap pixmap(40, 40);
+    pixmap.fill(Qt::darkBlue);
+    list.SetImageLists({QIcon(pixmap)}, {QIcon(pixmap)});
+    list.AddColumn("Name", 120);
+    list.AddColumn("Size", 60, Qt::AlignRight);
+    list.AddColumn("Folder", 120);
+    for (int i = 0; i < 40; ++i)
+        list.Model().AddRow({QString("file%1.dat").arg(i), i % 2, {QString::number(i * 1000), "/pub/x"}});
+    list.resize(500, 300);
+    list.show();
+    QTreeView* tree = list.DetailsView();
+    auto check = [&](const char* step) {
+        QCoreApplication::processEvents(); // the view lays its rows out
+        int tallest = 0;
+        for (int c = 0; c < 3; ++c)
+            tallest = std::max(tallest, tree->sizeHintForIndex(list.Model().index(0, c)).height());
+        for (int row : {0, 1, list.RowCount() - 1})
+            EXPECT_EQ(tree->visualRect(list.Model().index(row, 0)).height(), tallest) << step << ", row " << row;
+    };
+    struct TStep {
+        const char* Name;
+        std::function<void()> Change;
+    };
+    const TStep steps[] = {
+        {"as filled", [] {}},
+        {"the first row removed", [&] { list.Model().RemoveRows(0); }},
+        {"a larger font", [&] {
+             QFont font = list.font();
+             font.setPointSize(font.pointSize() + 8);
+             list.setFont(font);
+         }},
+        {"rows removed one by one", [&] {
+             for (int i = 0; i < 5; ++i) {
+                 list.Model().RemoveRows(0);
+                 QCoreApplication::processEvents();
+             }
+         }},
+        {"icons taller than the text", [&] { tree->setIconSize(QSize(40, 40)); }},
+        {"a first row with an empty first cell", [&] { list.Model().InsertRow(0, {"", 0, {"1", "/pub/x"}}); }},
+        {"back to a small font and icons", [&] {
+             QFont font = list.font();
+             font.setPointSize(std::max(6, font.pointSize() - 12));
+             list.setFont(font);
+             tree->setIconSize(QSize(16, 16));
+         }},
+    };
+    for (const TStep& step : steps) {
+        step.Change();
+        check(step.Name);
+    }
 }
 
 // ---- fitting columns ----

@@ -93,6 +93,7 @@ TEST(SessionLog, HasAFrameAVerticalScrollBarAndNoAddressMarking)
     // The bar scrolls the log back.
     for (int i = 0; i < 200; ++i)
         log.AddLine(QStringLiteral("line %1").arg(i), 0u);
+    QCoreApplication::processEvents(); // the bar follows the lines at the end of the turn
     QScrollBar* bar = log.verticalScrollBar();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->value(), bar->maximum());
