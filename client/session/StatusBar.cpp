@@ -3,6 +3,7 @@
 #include "client/panes/PaneText.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QStatusBar>
@@ -15,6 +16,23 @@ constexpr int kProgressWidth = 150;
 constexpr int kElapsedWidth = 115;
 constexpr int kRemainWidth = 110;
 constexpr int kCollapsedWidth = 5;
+
+// The meter's widths were laid down for a small system font; in the desktop's font the usual texts
+// of a panel can need more, and a cut text ("Elapsed: 00:00:0") says nothing. A panel is as wide as
+// its longest usual text needs (samples of the widest digits), and never narrower than its width.
+int PanelRoom(const QWidget* panel, int width, std::initializer_list<QLatin1StringView> samples, int padding)
+{
+    const QFontMetrics metrics = panel->fontMetrics();
+    for (const QLatin1StringView sample : samples)
+        width = std::max(width, metrics.horizontalAdvance(QString(sample)) + padding);
+    return width;
+}
+
+int LabelPadding(const QLabel* label)
+{
+    const QMargins margins = label->contentsMargins();
+    return margins.left() + margins.right() + 2 * label->frameWidth() + 2;
+}
 } // namespace
 
 TProgressPanel::TProgressPanel(const TTransferMeter& meter, QWidget* parent) : QWidget(parent), meter_(meter)
@@ -162,7 +180,15 @@ void TStatusBar::StartTransferMeter()
     if (meterShown_)
         return;
     meterShown_ = true;
-    widths_ = {kMeterTextWidth, kProgressWidth, kElapsedWidth, kRemainWidth, 0};
+    // The meter text is drawn 2 pixels in from the panel's edge.
+    widths_ = {kMeterTextWidth,
+               PanelRoom(progress_, kProgressWidth,
+                         {QLatin1StringView("00000000000 (0000000.00 k/sec)"),
+                          QLatin1StringView("00000000000 (000000000.00 cps)")},
+                         6),
+               PanelRoom(labels_[2], kElapsedWidth, {QLatin1StringView("Elapsed: 00:00:00")}, LabelPadding(labels_[2])),
+               PanelRoom(labels_[3], kRemainWidth, {QLatin1StringView("Remain: 00:00:00")}, LabelPadding(labels_[3])),
+               0};
     meter_.Batch = {};
     labels_[4]->clear();
     batchTimer_.start();

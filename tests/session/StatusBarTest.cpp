@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
 
@@ -46,9 +47,10 @@ TEST_F(StatusBarTest, MeterTakesTheBarAndGivesItBack)
     status->StartTransferMeter();
     EXPECT_EQ(status->PanelCount(), 5);
     EXPECT_EQ(status->PanelWidth(0), 250);
-    EXPECT_EQ(status->PanelWidth(1), 150);
-    EXPECT_EQ(status->PanelWidth(2), 115);
-    EXPECT_EQ(status->PanelWidth(3), 110);
+    // At least their given widths (wider where the font needs it).
+    EXPECT_GE(status->PanelWidth(1), 150);
+    EXPECT_GE(status->PanelWidth(2), 115);
+    EXPECT_GE(status->PanelWidth(3), 110);
     // A resize during the batch leaves the meter's widths alone.
     status->LayoutForWidth(1200, false);
     EXPECT_EQ(status->PanelWidth(0), 250);
@@ -64,6 +66,31 @@ TEST_F(StatusBarTest, MeterTakesTheBarAndGivesItBack)
     // The next resize brings back the halves.
     status->LayoutForWidth(1000, false);
     EXPECT_EQ(status->PanelWidth(1), 500);
+}
+
+// The meter's panels hold their longest usual texts whole in the bar's font: a large file's count
+// and a fast rate, and the clocks.
+TEST_F(StatusBarTest, MeterPanelsHoldTheirLongestUsualTexts)
+{
+    status->StartTransferMeter();
+    const QFontMetrics metrics = window.statusBar()->fontMetrics();
+    const struct {
+        int panel;
+        const char* text;
+    } cases[] = {
+        {1, "10737418240 (2000000.00 k/sec)"},
+        {1, "10737418240 (200000000.00 cps)"},
+        {2, "Elapsed: 23:59:59"},
+        {3, "Remain: 23:59:59"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        // The meter text is drawn 2 pixels in; the clocks are labels with a frame and margins.
+        const auto* label = window.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(c.panel));
+        ASSERT_TRUE(label);
+        const int room = c.panel == 1 ? status->PanelWidth(1) - 2 : label->contentsRect().width();
+        EXPECT_GE(room, metrics.horizontalAdvance(QString::fromLatin1(c.text)));
+    }
 }
 
 TEST_F(StatusBarTest, TickFillsThePanelsAndTheTitle)
