@@ -741,12 +741,27 @@ void TStarSocket::DeliverLines()
 {
     const QPointer<TStarSocket> Alive(this);
     const quint64 Serial = Serial_;
+    // Lines are handed out where they lie in PendingText; what they took is removed once for the
+    // block, also when a handler throws (its line is spent, the rest still waits), and not at all
+    // when a handler closed, reconnected or deleted the socket (that emptied PendingText).
+    qsizetype Taken = 0;
+    struct TTakeScope {
+        TStarSocket* Socket;
+        const QPointer<TStarSocket>& Alive;
+        quint64 Serial;
+        qsizetype& Taken;
+        ~TTakeScope()
+        {
+            if (Alive && Serial == Socket->Serial_ && Taken > 0)
+                Socket->PendingText.remove(0, qMin(Taken, Socket->PendingText.size()));
+        }
+    } Take{this, Alive, Serial, Taken};
     for (;;) {
-        const qsizetype Lf = PendingText.indexOf('\n');
+        const qsizetype Lf = PendingText.indexOf('\n', Taken);
         if (Lf < 0)
             break;
-        QByteArray Line = PendingText.left(Lf);
-        PendingText.remove(0, Lf + 1);
+        QByteArrayView Line(PendingText.constData() + Taken, Lf - Taken);
+        Taken = Lf + 1;
         if (DiscardingLine_) {
             // The end of a line whose first kMaxLineLength bytes went out already.
             DiscardingLine_ = false;
@@ -757,18 +772,28 @@ void TStarSocket::DeliverLines()
             Line.chop(1);
         if (Line.size() > kMaxLineLength)
             Line.truncate(kMaxLineLength);
-        Raise(OnReadLine, this, std::as_const(Line));
+        HandLine(Line);
         if (!Alive || Serial != Serial_)
             return;
     }
+    PendingText.remove(0, Taken);
+    Taken = 0;
     if (DiscardingLine_) {
         PendingText.clear();
     } else if (PendingText.size() > kMaxLineLength) {
         const QByteArray Line = PendingText.left(kMaxLineLength);
         PendingText.clear();
         DiscardingLine_ = true;
-        Raise(OnReadLine, this, Line);
+        HandLine(Line);
     }
+}
+
+void TStarSocket::HandLine(QByteArrayView Line)
+{
+    if (OnReadLineBytes)
+        Raise(OnReadLineBytes, this, Line);
+    else if (OnReadLine)
+        Raise(OnReadLine, this, Line.toByteArray());
 }
 
 // ---------------------------------------------------------------------------------------------
