@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -717,10 +718,14 @@ int TStarSocket::ReadLines()
         return 0;
     InReadLines_ = true;
     const TLeaveScope Leave(this, [this] { InReadLines_ = false; });
-    const long Got = RecvSome(ReadBuffer_.data(), kLineBlockSize);
-    NoteRecv(Got, Got < 0 ? errno : 0);
+    // The block is received straight behind the text that waits for its line end: no copy.
+    const qsizetype Waiting = PendingText.size();
+    PendingText.resize(Waiting + kLineBlockSize);
+    const long Got = RecvSome(PendingText.data() + Waiting, kLineBlockSize);
+    const int Errno = errno;
+    PendingText.resize(Waiting + qMax(Got, 0L));
+    NoteRecv(Got, Got < 0 ? Errno : 0);
     if (Got > 0) {
-        PendingText.append(ReadBuffer_.constData(), Got);
         const QPointer<TStarSocket> Alive(this);
         const quint64 Serial = Serial_;
         DeliverLines();
@@ -757,11 +762,12 @@ void TStarSocket::DeliverLines()
         }
     } Take{this, Alive, Serial, Taken};
     for (;;) {
-        const qsizetype Lf = PendingText.indexOf('\n', Taken);
-        if (Lf < 0)
+        const char* Text = PendingText.constData();
+        const auto* Lf = static_cast<const char*>(std::memchr(Text + Taken, '\n', std::size_t(PendingText.size() - Taken)));
+        if (!Lf)
             break;
-        QByteArrayView Line(PendingText.constData() + Taken, Lf - Taken);
-        Taken = Lf + 1;
+        QByteArrayView Line(Text + Taken, Lf - (Text + Taken));
+        Taken = Lf + 1 - Text;
         if (DiscardingLine_) {
             // The end of a line whose first kMaxLineLength bytes went out already.
             DiscardingLine_ = false;
