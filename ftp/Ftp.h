@@ -299,7 +299,7 @@ private:
     void CheckCutShort(TStarSocket* socket);
     void ReportCutShort();
     static QString CutShortText();
-    void ListingLine(const QByteArray& line);
+    void ListingLine(QByteArrayView line);
     void ListingBlock();
     void ListingDone();
     void OnListTypeReply(const QByteArray& line);

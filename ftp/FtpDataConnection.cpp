@@ -145,6 +145,7 @@ void TFtp::PreparePassive(const TPasvTarget& target, std::uint8_t mode, TStarSoc
     }
     PassiveSocket->ReceiveMode = mode;
     PassiveSocket->OnReadLine = nullptr;
+    PassiveSocket->OnReadLineBytes = nullptr;
     PassiveSocket->OnLinesRead = nullptr;
     PassiveSocket->OnDataAvailable = std::move(onData);
     PassiveSocket->OnClose = std::move(onClose);
@@ -326,7 +327,7 @@ void TFtp::TransferRefused()
 // ---------------------------------------------------------------------------------------------
 // Listing
 
-void TFtp::ListingLine(const QByteArray& line)
+void TFtp::ListingLine(QByteArrayView line)
 {
     if (line.isEmpty())
         return;
@@ -334,7 +335,7 @@ void TFtp::ListingLine(const QByteArray& line)
     try {
         Listing.Append(line);
         if (ReportListingLines)
-            Info(ftpInfoListingLine, FromWire(line));
+            Info(ftpInfoListingLine, FromWire(line.toByteArray()));
     } catch (...) {
         // A handler that fails on one line costs that line, not the listing or the session.
     }
@@ -415,7 +416,7 @@ void TFtp::StartListData()
         return;
     }
     DataSocket->ReceiveMode = 0;
-    DataSocket->OnReadLine = [this](TStarSocket*, const QByteArray& l) { ListingLine(l); };
+    DataSocket->OnReadLineBytes = [this](TStarSocket*, QByteArrayView l) { ListingLine(l); };
     DataSocket->OnLinesRead = [this](TStarSocket*) { ListingBlock(); };
     DataSocket->OnClose = [this](TStarSocket*) { ListingDone(); };
     DataSocket->OnDataAvailable = nullptr;
@@ -445,7 +446,7 @@ void TFtp::OnListPasvReply(const QByteArray& line)
     if (!target)
         return;
     PreparePassive(*target, 0, nullptr, [this](TStarSocket*) { ListingDone(); }, nullptr);
-    PassiveSocket->OnReadLine = [this](TStarSocket*, const QByteArray& l) { ListingLine(l); };
+    PassiveSocket->OnReadLineBytes = [this](TStarSocket*, QByteArrayView l) { ListingLine(l); };
     PassiveSocket->OnLinesRead = [this](TStarSocket*) { ListingBlock(); };
     Listing.clear();
     if (SendCommand(ListCommand(), rsListPassive))
@@ -606,6 +607,7 @@ void TFtp::SetUpDownloadSocket(TStarSocket* socket)
 {
     socket->ReceiveMode = 1;
     socket->OnReadLine = nullptr;
+    socket->OnReadLineBytes = nullptr;
     socket->OnLinesRead = nullptr;
     socket->OnDataAvailable = [this](TStarSocket*) { DownloadStep(); };
     socket->OnClose = [this](TStarSocket*) { FileDone(); };
@@ -769,6 +771,7 @@ void TFtp::AfterStorType()
     op_.UploadAccepted = false;
     DataSocket->ReceiveMode = 0;
     DataSocket->OnReadLine = nullptr;
+    DataSocket->OnReadLineBytes = nullptr;
     DataSocket->OnLinesRead = nullptr;
     DataSocket->OnDataAvailable = nullptr;
     DataSocket->OnWrite = nullptr;

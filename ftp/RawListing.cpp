@@ -1,13 +1,34 @@
 #include "ftp/RawListing.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include <QSharedData>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 // Large enough that a listing needs few blocks, small enough that the unused tail of the last
 // one does not matter; a longer line gets a block of its own size.
 constexpr qsizetype kBlockBytes = 256 * 1024;
+
+// A new block will be filled: its pages are mapped in one call rather than one page fault per
+// 4 KiB as the lines arrive (on a virtual machine each fault costs several times the copy into
+// the page). Where the system has no such call, the pages come one fault at a time as before.
+void MapBlockAtOnce(QByteArray& block)
+{
+#ifdef MADV_POPULATE_WRITE
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(block.data());
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (start + std::uintptr_t(block.capacity())) & ~(page - 1);
+    if (end > first)
+        (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+#endif
+}
 } // namespace
 
 struct TRawListing::Data : QSharedData {
@@ -39,6 +60,10 @@ void TRawListing::Append(QByteArrayView line)
     if (data.Blocks.empty() || data.Blocks.back().size() + line.size() > data.Blocks.back().capacity()) {
         QByteArray block;
         block.reserve(std::max(kBlockBytes, line.size()));
+        // Only once a listing has filled a block: a small folder's listing keeps touching just
+        // the pages its lines need.
+        if (!data.Blocks.empty())
+            MapBlockAtOnce(block);
         data.Blocks.push_back(std::move(block));
     }
     QByteArray& block = data.Blocks.back();

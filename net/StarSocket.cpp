@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -717,10 +718,14 @@ int TStarSocket::ReadLines()
         return 0;
     InReadLines_ = true;
     const TLeaveScope Leave(this, [this] { InReadLines_ = false; });
-    const long Got = RecvSome(ReadBuffer_.data(), kLineBlockSize);
-    NoteRecv(Got, Got < 0 ? errno : 0);
+    // The block is received straight behind the text that waits for its line end: no copy.
+    const qsizetype Waiting = PendingText.size();
+    PendingText.resize(Waiting + kLineBlockSize);
+    const long Got = RecvSome(PendingText.data() + Waiting, kLineBlockSize);
+    const int Errno = errno;
+    PendingText.resize(Waiting + qMax(Got, 0L));
+    NoteRecv(Got, Got < 0 ? Errno : 0);
     if (Got > 0) {
-        PendingText.append(ReadBuffer_.constData(), Got);
         const QPointer<TStarSocket> Alive(this);
         const quint64 Serial = Serial_;
         DeliverLines();
@@ -741,12 +746,28 @@ void TStarSocket::DeliverLines()
 {
     const QPointer<TStarSocket> Alive(this);
     const quint64 Serial = Serial_;
+    // Lines are handed out where they lie in PendingText; what they took is removed once for the
+    // block, also when a handler throws (its line is spent, the rest still waits), and not at all
+    // when a handler closed, reconnected or deleted the socket (that emptied PendingText).
+    qsizetype Taken = 0;
+    struct TTakeScope {
+        TStarSocket* Socket;
+        const QPointer<TStarSocket>& Alive;
+        quint64 Serial;
+        qsizetype& Taken;
+        ~TTakeScope()
+        {
+            if (Alive && Serial == Socket->Serial_ && Taken > 0)
+                Socket->PendingText.remove(0, qMin(Taken, Socket->PendingText.size()));
+        }
+    } Take{this, Alive, Serial, Taken};
     for (;;) {
-        const qsizetype Lf = PendingText.indexOf('\n');
-        if (Lf < 0)
+        const char* Text = PendingText.constData();
+        const auto* Lf = static_cast<const char*>(std::memchr(Text + Taken, '\n', std::size_t(PendingText.size() - Taken)));
+        if (!Lf)
             break;
-        QByteArray Line = PendingText.left(Lf);
-        PendingText.remove(0, Lf + 1);
+        QByteArrayView Line(Text + Taken, Lf - (Text + Taken));
+        Taken = Lf + 1 - Text;
         if (DiscardingLine_) {
             // The end of a line whose first kMaxLineLength bytes went out already.
             DiscardingLine_ = false;
@@ -757,18 +778,28 @@ void TStarSocket::DeliverLines()
             Line.chop(1);
         if (Line.size() > kMaxLineLength)
             Line.truncate(kMaxLineLength);
-        Raise(OnReadLine, this, std::as_const(Line));
+        HandLine(Line);
         if (!Alive || Serial != Serial_)
             return;
     }
+    PendingText.remove(0, Taken);
+    Taken = 0;
     if (DiscardingLine_) {
         PendingText.clear();
     } else if (PendingText.size() > kMaxLineLength) {
         const QByteArray Line = PendingText.left(kMaxLineLength);
         PendingText.clear();
         DiscardingLine_ = true;
-        Raise(OnReadLine, this, Line);
+        HandLine(Line);
     }
+}
+
+void TStarSocket::HandLine(QByteArrayView Line)
+{
+    if (OnReadLineBytes)
+        Raise(OnReadLineBytes, this, Line);
+    else if (OnReadLine)
+        Raise(OnReadLine, this, Line.toByteArray());
 }
 
 // ---------------------------------------------------------------------------------------------

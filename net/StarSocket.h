@@ -57,8 +57,9 @@ class TSplicePipe;
 inline constexpr int kFileBlockSize = 64 * 1024;
 // Most bytes one ReceiveToStream moves (zero copy; copying moves kFileBlockSize at most).
 inline constexpr int kMaxStreamMove = 1024 * 1024;
-// One recv per read notice in line mode.
-inline constexpr int kLineBlockSize = 16 * 1024;
+// One recv per read notice in line mode: as large as a file block, so a listing that streams in
+// costs one read, one batch of lines and one pass of pending events per 64 KiB, not per 16 KiB.
+inline constexpr int kLineBlockSize = 64 * 1024;
 // Longest line handed to OnReadLine. A longer line is cut: its first kMaxLineLength bytes are
 // delivered as a line of their own as soon as they have arrived, and everything after them up to
 // and including the next LF is discarded. Memory per socket therefore stays below
@@ -70,6 +71,10 @@ class TStarSocket : public QObject {
 public:
     using TNotifyEvent = std::function<void(TStarSocket* Sender)>;
     using TReadLineEvent = std::function<void(TStarSocket* Sender, const QByteArray& Line)>;
+    // The line's bytes where they were received: valid only while the handler runs, and only until
+    // it closes, reconnects or reads the socket. Spares the copy of every line into a QByteArray of
+    // its own for a reader that keeps the bytes elsewhere (a listing's lines).
+    using TReadLineBytesEvent = std::function<void(TStarSocket* Sender, QByteArrayView Line)>;
     using TMessageEvent = std::function<void(TStarSocket* Sender, int Message)>;
 
     explicit TStarSocket(QObject* Owner = nullptr);
@@ -147,7 +152,8 @@ public:
     static constexpr long kFileFailed = -2;
     long SendFromFile(int File, off_t* Offset, int Count);
     // One recv of at most kLineBlockSize, split into lines (see the class comment and
-    // kMaxLineLength); OnReadLine per complete line, then OnLinesRead once for the block, then
+    // kMaxLineLength); OnReadLineBytes (or OnReadLine when that is unset) per complete line, then
+    // OnLinesRead once for the block, then
     // pending user-interface events are processed once. Returns the recv result (-1 for an error or would-block). A call made while
     // this socket is already inside ReadLines (re-entered through event processing) returns 0.
     int ReadLines();
@@ -239,6 +245,7 @@ public:
 
     // --- Events (an unset event is skipped) ---
     TReadLineEvent OnReadLine;
+    TReadLineBytesEvent OnReadLineBytes; // when set, takes every line instead of OnReadLine
     TNotifyEvent OnLinesRead;   // after the lines of one received block went to OnReadLine
     TNotifyEvent OnHostResolved;
     TNotifyEvent OnConnect;
@@ -266,6 +273,8 @@ private:
     void CloseSequence(int Error);
     void NoteRecv(long Result, int Errno);
     void DeliverLines();
+    // OnReadLineBytes, or OnReadLine with a copy of the line.
+    void HandLine(QByteArrayView Line);
     int SpliceToStream();
     // The descriptor's recv and send, through the TLS layer when there is one (errno conventions).
     long RecvSome(void* Buffer, long Count);

@@ -21,7 +21,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -119,19 +122,30 @@ int main(int argc, char* argv[])
     QObject::connect(&ftp, &TFtp::OnListingDone, [&](TFtp* f) {
         if (!f->Success)
             Fail(QStringLiteral("list failed: %1").arg(lastReply));
-        // Written in pieces of about 64 KiB, as a client writes what it received.
-        QByteArray out;
-        out.reserve(80 * 1024);
+        // Written in pieces of about 64 KiB, as a client writes what it received; gathered with
+        // plain copies (QByteArray::append's general insert costs more per line than the copy).
+        constexpr std::size_t piece = 64 * 1024;
+        std::vector<char> out;
+        std::size_t used = 0;
+        const auto flush = [&] {
+            std::fwrite(out.data(), 1, used, stdout);
+            used = 0;
+        };
         for (qsizetype i = 0; i < f->Listing.size(); ++i) {
             const QByteArrayView bytes = f->Listing.Bytes(i);
-            out.append(bytes.data(), bytes.size());
-            out.append('\n');
-            if (out.size() >= 64 * 1024) {
-                std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-                out.resize(0);
+            const std::size_t need = std::size_t(bytes.size()) + 1;
+            if (used + need > out.size()) {
+                if (used > 0)
+                    flush();
+                if (need > out.size())
+                    out.resize(std::max(piece, need));
             }
+            if (need > 1)
+                std::memcpy(out.data() + used, bytes.data(), need - 1);
+            out[used + need - 1] = '\n';
+            used += need;
         }
-        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        flush();
         std::fflush(stdout);
         std::_Exit(0);
     });

@@ -128,6 +128,14 @@ struct Connection {
             ::close(Peer);
     }
 
+    // Takes the lines as views of the received bytes (what a listing's reader does) instead of
+    // one QByteArray each; the copies kept here must equal what OnReadLine would have given.
+    void TakeLineBytes()
+    {
+        Socket->OnReadLine = nullptr;
+        Socket->OnReadLineBytes = [this](TStarSocket*, QByteArrayView Line) { Lines.push_back(Line.toByteArray()); };
+    }
+
     // Sends Data from the peer and lets the socket read all of it.
     void PeerSends(const QByteArray& Data)
     {
@@ -162,9 +170,12 @@ TEST(StarSocketLines, SplitsReceivedTextIntoLines)
         {"empty lines", {"\r\n\n"}, {"", ""}, ""},
         {"8-bit text kept", {"257 \"/d\xe9j\xe0\"\r\n"}, {"257 \"/d\xe9j\xe0\""}, ""},
     };
+    for (const bool Bytes : {false, true})
     for (const LineCase& C : Cases) {
-        SCOPED_TRACE(C.Name);
+        SCOPED_TRACE(testing::Message() << C.Name << (Bytes ? ", as bytes" : ", as QByteArray"));
         Connection Conn;
+        if (Bytes)
+            Conn.TakeLineBytes();
         for (const QByteArray& Chunk : C.Chunks)
             Conn.PeerSends(Chunk);
         EXPECT_EQ(Conn.Lines, C.Lines);
@@ -255,24 +266,35 @@ TEST(StarSocketLines, HandlerMayCloseOrDeleteTheSocket)
 
 // ---------------------------------------------------------------------------------------------
 
-// A handler that throws must not leave the socket deaf: the next lines still arrive.
+// A handler that throws must not leave the socket deaf, and costs its own line only: the lines
+// after it in the same block are handed out with the next arrival, in order.
 TEST(StarSocketLines, HandlerExceptionLeavesTheSocketReadable)
 {
-    Connection Conn;
-    bool Thrown = false;
-    Conn.Socket->OnReadLine = [&](TStarSocket*, const QByteArray& Line) {
-        if (!Thrown) {
-            Thrown = true;
-            throw std::runtime_error("handler failed");
+    for (const bool Bytes : {false, true}) {
+        SCOPED_TRACE(Bytes ? "as bytes" : "as QByteArray");
+        Connection Conn;
+        bool Thrown = false;
+        const auto Take = [&](QByteArrayView Line) {
+            if (!Thrown) {
+                Thrown = true;
+                throw std::runtime_error("handler failed");
+            }
+            Conn.Lines.push_back(Line.toByteArray());
+        };
+        if (Bytes) {
+            Conn.Socket->OnReadLine = nullptr;
+            Conn.Socket->OnReadLineBytes = [&](TStarSocket*, QByteArrayView Line) { Take(Line); };
+        } else {
+            Conn.Socket->OnReadLine = [&](TStarSocket*, const QByteArray& Line) { Take(Line); };
         }
-        Conn.Lines.push_back(Line);
-    };
-    SendAll(Conn.Peer, "first\r\n");
-    pollfd Readable{Conn.Socket->Handle, POLLIN, 0}; // not the event loop: the handler would throw there
-    ASSERT_EQ(::poll(&Readable, 1, 5000), 1);
-    EXPECT_THROW(Conn.Socket->ReadLines(), std::runtime_error);
-    Conn.PeerSends("second\r\n");
-    EXPECT_EQ(Conn.Lines, std::vector<QByteArray>{"second"});
+        SendAll(Conn.Peer, "first\r\nsecond\r\nthi");
+        pollfd Readable{Conn.Socket->Handle, POLLIN, 0}; // not the event loop: the handler would throw there
+        ASSERT_EQ(::poll(&Readable, 1, 5000), 1);
+        EXPECT_THROW(Conn.Socket->ReadLines(), std::runtime_error);
+        EXPECT_EQ(Conn.Socket->PendingText, QByteArray("second\r\nthi"));
+        Conn.PeerSends("rd\r\n");
+        EXPECT_EQ(Conn.Lines, (std::vector<QByteArray>{"second", "third"}));
+    }
 }
 
 TEST(StarSocketFileMode, WritesExactlyTheBytesReceived)
