@@ -7,6 +7,8 @@
 #include <QIODevice>
 #include <QMimeData>
 
+#include <numeric>
+
 namespace {
 constexpr char kCellSeparator = '\0';
 constexpr int kExtensionKeys = -1;
@@ -231,6 +233,28 @@ void TCorvListModel::InsertRow(int position, const TListRow& row)
         endInsertRows();
 }
 
+void TCorvListModel::InsertRows(int position, const std::vector<TListRow>& rows)
+{
+    if (rows.empty())
+        return;
+    position = std::clamp(position, 0, RowCount());
+    const int count = int(rows.size());
+    if (m_updateDepth == 0)
+        beginInsertRows(QModelIndex(), position, position + count - 1);
+    const int first = int(m_rows.size());
+    m_rows.reserve(m_rows.size() + rows.size());
+    for (const TListRow& row : rows) {
+        m_rows.push_back(Store(row));
+        NoteTextWidths(int(m_rows.size()) - 1, row);
+    }
+    std::vector<int> added(rows.size());
+    std::iota(added.begin(), added.end(), first);
+    m_order.insert(m_order.begin() + position, added.begin(), added.end());
+    RowsAppended();
+    if (m_updateDepth == 0)
+        endInsertRows();
+}
+
 void TCorvListModel::RemoveRows(int position, int count)
 {
     if (position < 0 || count <= 0 || position >= RowCount())
@@ -258,6 +282,8 @@ void TCorvListModel::RemoveRows(int position, int count)
     m_order.erase(m_order.begin() + position, m_order.begin() + position + count);
     for (int& index : m_order)
         index = renumbered[index];
+    if (m_widest && m_widestFollowed)
+        m_widestFollowed = m_widest->Renumber(renumbered);
     RowsChanged();
     if (m_updateDepth == 0)
         endRemoveRows();
@@ -310,6 +336,7 @@ void TCorvListModel::SetCaption(int position, const QString& caption)
     TListRow row = Row(position);
     row.Caption = caption;
     Restore(m_rows[m_order[position]], row);
+    EditTextWidths(m_order[position], row);
     RowsChanged();
     EmitRowChanged(position);
 }
@@ -323,6 +350,7 @@ void TCorvListModel::SetSubItem(int position, int subItem, const QString& text)
         row.SubItems.append(QString());
     row.SubItems[subItem] = text;
     Restore(m_rows[m_order[position]], row);
+    EditTextWidths(m_order[position], row);
     RowsChanged();
     EmitRowChanged(position);
 }
@@ -350,11 +378,11 @@ void TCorvListModel::EndUpdate()
         endResetModel();
 }
 
+// The text widths are followed by each change itself (a new icon changes no text).
 void TCorvListModel::RowsChanged()
 {
     m_keys.clear();
     m_arrivingNames.reset();
-    m_widestFollowed = false;
 }
 
 // A new row goes to the end of m_rows whatever its display position: the names gathered so far
@@ -372,7 +400,7 @@ void TCorvListModel::EmitRowChanged(int position)
 void TCorvListModel::TrackTextWidths(TWidestTexts::TAdvanceOf advanceOf)
 {
     m_widest = std::make_unique<TWidestTexts>(std::move(advanceOf));
-    // Rows already in the list were not noted: they are followed again from the next clear.
+    // Rows already in the list are noted when the widest are first asked for.
     m_widestFollowed = m_rows.empty();
 }
 
@@ -393,10 +421,26 @@ void TCorvListModel::NoteTextWidths(int storeIndex, const TListRow& row)
         m_widest->Add(storeIndex, int(i) + 1, row.SubItems.at(i));
 }
 
-std::optional<std::vector<int>> TCorvListModel::WidestRows(int column) const
+void TCorvListModel::EditTextWidths(int storeIndex, const TListRow& row)
 {
-    if (!m_widest || !m_widestFollowed)
+    if (m_widest && m_widestFollowed) {
+        m_widestFollowed = m_widest->Forget(storeIndex);
+        NoteTextWidths(storeIndex, row);
+    }
+}
+
+std::optional<std::vector<int>> TCorvListModel::WidestRows(int column)
+{
+    if (!m_widest)
         return std::nullopt;
+    if (!m_widestFollowed) {
+        // Estimating every row's widths costs far less than laying out the text of the rows the
+        // details view would measure instead.
+        m_widest->Clear();
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            m_widest->AddCells(int(i), CellsOf(m_rows[i]), kCellSeparator);
+        m_widestFollowed = true;
+    }
     const std::vector<int> stored = m_widest->Candidates(column);
     std::vector<int> positions;
     positions.reserve(stored.size());

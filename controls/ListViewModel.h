@@ -62,6 +62,8 @@ public:
     int ImageIndex(int position) const;
     int AddRow(const TListRow& row);
     void InsertRow(int position, const TListRow& row);
+    // Rows inserted together at `position`, in their order: views see one insertion.
+    void InsertRows(int position, const std::vector<TListRow>& rows);
     void RemoveRows(int position, int count = 1);
     void ClearRows();
     void SetRows(std::vector<TListRow>&& rows);
@@ -88,9 +90,9 @@ public:
     // `advanceOf` giving a character's advance in the font the rows are shown in.
     void TrackTextWidths(TWidestTexts::TAdvanceOf advanceOf);
     // The display positions of the rows whose text in `column` is likely the widest (those to
-    // measure when fitting the column), or nothing when the rows are not tracked: no tracking,
-    // or rows removed or edited since the last ClearRows/SetRows.
-    std::optional<std::vector<int>> WidestRows(int column) const;
+    // measure when fitting the column), or nothing when the rows are not tracked. Removals and
+    // edits that take away what was known about the widest rows have them noted again here.
+    std::optional<std::vector<int>> WidestRows(int column);
 
     // Icons: index i of the image lists is shown for rows whose icon index is i.
     void SetImageLists(QList<QIcon> large, QList<QIcon> small);
@@ -146,6 +148,7 @@ private:
     void RowsAppended();
     void NoteTextWidths(int storeIndex, const TListRow& row);
     void RestartTextWidths();
+    void EditTextWidths(int storeIndex, const TListRow& row);
     void EmitRowChanged(int position);
 
     std::vector<TListColumn> m_columns;

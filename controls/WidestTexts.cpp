@@ -1,5 +1,7 @@
 #include "controls/WidestTexts.h"
 
+#include <QString>
+
 #include <algorithm>
 
 TWidestTexts::TWidestTexts(TAdvanceOf advanceOf) : advanceOf_(std::move(advanceOf))
@@ -51,18 +53,24 @@ int TWidestTexts::Estimate(QStringView text)
 
 void TWidestTexts::Add(int row, int column, QStringView text)
 {
-    if (column < 0)
-        return;
+    if (column >= 0)
+        AddWidth(row, column, Estimate(text));
+}
+
+void TWidestTexts::AddWidth(int row, int column, int width)
+{
     if (std::size_t(column) >= columns_.size())
         columns_.resize(std::size_t(column) + 1);
     TColumn& kept = columns_[std::size_t(column)];
-    const int width = Estimate(text);
     // Most rows are narrower than the narrowest kept one: one comparison each.
-    if (kept.Widest.size() == std::size_t(kMaxCandidates) && width <= kept.Narrowest)
+    if (kept.Widest.size() == std::size_t(kMaxCandidates) && width <= kept.Narrowest) {
+        kept.LeftOut = std::max(kept.LeftOut, width);
         return;
+    }
     if (kept.Widest.size() == std::size_t(kMaxCandidates)) {
         auto narrowest = std::min_element(kept.Widest.begin(), kept.Widest.end(),
                                           [](const TCandidate& a, const TCandidate& b) { return a.Width < b.Width; });
+        kept.LeftOut = std::max(kept.LeftOut, narrowest->Width);
         *narrowest = TCandidate{width, row};
     } else {
         kept.Widest.push_back(TCandidate{width, row});
@@ -84,4 +92,76 @@ std::vector<int> TWidestTexts::Candidates(int column) const
         if (candidate.Width >= widest.front().Width - kMarginPixels)
             rows.push_back(candidate.Row);
     return rows;
+}
+
+void TWidestTexts::AddCells(int row, QByteArrayView cells, char separator)
+{
+    int column = 0;
+    qsizetype start = 0;
+    while (true) {
+        qsizetype end = cells.indexOf(separator, start);
+        if (end < 0)
+            end = cells.size();
+        const QByteArrayView cell = cells.sliced(start, end - start);
+        // Names are mostly ASCII: their bytes are their characters, summed without decoding.
+        Estimate(QStringView()); // asks the ASCII advances once
+        int width = 0;
+        bool ascii = true;
+        for (char c : cell) {
+            const auto unit = static_cast<unsigned char>(c);
+            ascii = ascii && unit < 128;
+            width += ascii ? ascii_[unit] : 0;
+        }
+        AddWidth(row, column, ascii ? width : Estimate(QString::fromUtf8(cell)));
+        if (end == cells.size())
+            break;
+        start = end + 1;
+        ++column;
+    }
+}
+
+bool TWidestTexts::StillHolds(const TColumn& column)
+{
+    if (column.LeftOut < 0)
+        return true; // every row noted is still kept
+    if (column.Widest.empty())
+        return false;
+    const int widest = std::max_element(column.Widest.begin(), column.Widest.end(), [](const TCandidate& a, const TCandidate& b) {
+                           return a.Width < b.Width;
+                       })->Width;
+    // A row left out within the margin of the widest kept one would have been a candidate.
+    return column.LeftOut < widest - kMarginPixels;
+}
+
+bool TWidestTexts::Renumber(const std::vector<int>& renumbered)
+{
+    bool holds = true;
+    for (TColumn& column : columns_) {
+        const std::size_t before = column.Widest.size();
+        std::erase_if(column.Widest, [&](TCandidate& candidate) {
+            const int now = candidate.Row >= 0 && std::size_t(candidate.Row) < renumbered.size() ? renumbered[std::size_t(candidate.Row)] : -1;
+            candidate.Row = now;
+            return now < 0;
+        });
+        if (column.Widest.size() != before) {
+            holds = holds && StillHolds(column);
+            if (!column.Widest.empty())
+                column.Narrowest = std::min_element(column.Widest.begin(), column.Widest.end(), [](const TCandidate& a, const TCandidate& b) {
+                                       return a.Width < b.Width;
+                                   })->Width;
+        }
+    }
+    return holds;
+}
+
+bool TWidestTexts::Forget(int row)
+{
+    bool holds = true;
+    for (TColumn& column : columns_) {
+        const std::size_t before = column.Widest.size();
+        std::erase_if(column.Widest, [row](const TCandidate& candidate) { return candidate.Row == row; });
+        if (column.Widest.size() != before)
+            holds = holds && StillHolds(column);
+    }
+    return holds;
 }

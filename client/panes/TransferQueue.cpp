@@ -70,14 +70,13 @@ void TTransferQueue::InsertRows(int at, const std::vector<QueueEntry>& entries)
     for (const QueueEntry& e : entries)
         Tally(e, 1);
     if (model_) {
-        model_->BeginUpdate();
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (at + int(i) == model_->RowCount())
-                model_->AddRow(RowOf(entries[i]));
-            else
-                model_->InsertRow(at + int(i), RowOf(entries[i]));
-        }
-        model_->EndUpdate();
+        // One insertion for the whole folder: the view keeps its selection and scroll position
+        // and lays out only what moved, instead of the whole queue being reset.
+        std::vector<TListRow> rows;
+        rows.reserve(entries.size());
+        for (const QueueEntry& e : entries)
+            rows.push_back(RowOf(e));
+        model_->InsertRows(at, rows);
     }
     emit changed();
 }

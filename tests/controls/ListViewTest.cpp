@@ -484,6 +484,26 @@ TEST(ColumnFit, FitHoldsThroughSortsInsertsSetRowsEditsAndAFontChange)
          }},
         {"a caption renamed wider", [](TCorvListView& list) { list.Model().SetCaption(7, "renamed to something far wider.txt"); }},
         {"a row removed", [](TCorvListView& list) { list.Model().RemoveRows(0); }},
+        {"rows inserted as one block in the middle",
+         [](TCorvListView& list) {
+             list.Model().InsertRows(20, {{"a block row that is wider than the rest.iso", 0, {"12,345,678,901", "Jan  1  2024"}},
+                                          {"short", 0, {"1", "y"}}});
+         }},
+        {"the widest caption renamed narrow", [](TCorvListView& list) {
+             for (int row = 0; row < list.RowCount(); ++row)
+                 if (list.Model().Caption(row).startsWith("a block row"))
+                     list.Model().SetCaption(row, "n.iso");
+         }},
+        {"the widest rows removed, one by one", [](TCorvListView& list) {
+             for (const char* prefix : {"renamed", "WWW", "a much longer"})
+                 for (int row = list.RowCount() - 1; row >= 0; --row)
+                     if (list.Model().Caption(row).startsWith(prefix))
+                         list.Model().RemoveRows(row);
+         }},
+        {"the first rows removed, as a queue's transfers do", [](TCorvListView& list) {
+             for (int i = 0; i < 60; ++i)
+                 list.Model().RemoveRows(0);
+         }},
         {"cleared and filled again", [rows](TCorvListView& list) {
              list.Model().ClearRows();
              for (const TListRow& row : rows)
@@ -502,6 +522,53 @@ TEST(ColumnFit, FitHoldsThroughSortsInsertsSetRowsEditsAndAFontChange)
         const std::vector<int> expected = fit.WidthsTheViewFits();
         fit.list.AutoSizeColumns();
         EXPECT_EQ(fit.Widths(), expected) << step.Name;
+    }
+}
+
+TEST(ColumnFit, WhenTheWidestRowsGoTheNextWidestIsFound)
+{
+    // Only the few widest rows of a column are kept in mind; once they are removed or renamed,
+    // a row that was passed over for them (here one letter narrower) is the one to fit.
+    auto rows = [] {
+        std::vector<TListRow> rows{{"i", 0, {"1", "x"}}};
+        for (int i = 0; i < TWidestTexts::kMaxCandidates; ++i)
+            rows.push_back({QString(10, 'W'), 0, {"1,000,000,000", "Jan  1  2024"}});
+        rows.push_back({QString(9, 'W'), 0, {"100,000,000", "Jan  1  202"}});
+        rows.push_back({"ii", 0, {"2", "y"}});
+        return rows;
+    };
+    const int wide = TWidestTexts::kMaxCandidates;
+    struct TCase {
+        const char* Name;
+        std::function<void(TCorvListModel&)> Change;
+    };
+    const TCase cases[] = {
+        {"removed one by one", [wide](TCorvListModel& m) {
+             for (int i = 0; i < wide; ++i)
+                 m.RemoveRows(1);
+         }},
+        {"removed together", [wide](TCorvListModel& m) { m.RemoveRows(1, wide); }},
+        {"renamed narrow", [wide](TCorvListModel& m) {
+             for (int i = 1; i <= wide; ++i) {
+                 m.SetCaption(i, "m");
+                 m.SetSubItem(i, 0, "3");
+                 m.SetSubItem(i, 1, "z");
+             }
+         }},
+        {"removed while rows arrive", [wide](TCorvListModel& m) {
+             for (int i = 0; i < wide; ++i) {
+                 m.RemoveRows(1);
+                 m.AddRow({"n", 0, {"4", "w"}});
+             }
+         }},
+    };
+    for (const TCase& c : cases) {
+        TFitList fit(rows());
+        fit.list.AutoSizeColumns(); // the widest rows are known before they go
+        c.Change(fit.list.Model());
+        const std::vector<int> expected = fit.WidthsTheViewFits();
+        fit.list.AutoSizeColumns();
+        EXPECT_EQ(fit.Widths(), expected) << c.Name;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
+#include <QItemSelectionModel>
 #include <QLocale>
 
 #include <functional>
@@ -80,6 +81,38 @@ TEST(TransferQueue, ColumnsAndRowsFollowTheEntries)
     TCorvListModel other;
     f.queue.AttachModel(&other);
     EXPECT_EQ(other.RowCount(), 3);
+}
+
+TEST(TransferQueue, EntriesInsertedKeepTheRowsAlreadyShownAndTheirSelection)
+{
+    // A folder expanded while the user has queued rows selected: the new rows go in at the
+    // head, in the middle or at the end; the rows already there keep their selection and
+    // their place in the view's current row.
+    struct TCase {
+        const char* Name;
+        std::function<void(TTransferQueue&)> Insert;
+        QStringList Names;
+    };
+    const TCase cases[] = {
+        {"at the head", [](TTransferQueue& q) { q.InsertAtHead({File("x"), Folder("y"), File("z")}); },
+         {"x", "y", "z", "a", "b", "c"}},
+        {"at the end", [](TTransferQueue& q) { q.Append({File("x"), File("y")}); }, {"a", "b", "c", "x", "y"}},
+        {"one entry", [](TTransferQueue& q) { q.Append(File("x")); }, {"a", "b", "c", "x"}},
+        {"nothing", [](TTransferQueue& q) { q.InsertAtHead({}); }, {"a", "b", "c"}},
+    };
+    for (const TCase& c : cases) {
+        TQueueFixture f;
+        QItemSelectionModel selection(&f.model);
+        f.queue.Append({File("a"), File("b"), File("c")});
+        selection.setCurrentIndex(f.model.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        c.Insert(f.queue);
+        EXPECT_EQ(f.Names(), c.Names) << c.Name;
+        f.ExpectPaneShowsEntries();
+        const QModelIndexList selected = selection.selectedRows();
+        ASSERT_EQ(selected.size(), 1) << c.Name;
+        EXPECT_EQ(f.model.Caption(selected.front().row()), QStringLiteral("/pub/b")) << c.Name;
+        EXPECT_EQ(f.model.Caption(selection.currentIndex().row()), QStringLiteral("/pub/b")) << c.Name;
+    }
 }
 
 TEST(TransferQueue, TheHeadEntryStaysWhileABatchRuns)
