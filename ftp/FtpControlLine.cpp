@@ -67,17 +67,13 @@ bool TFtp::WriteCommand(const QString& line)
     // With nothing queued before it, the command leaves before its line is logged: the server
     // works on it while the window draws the line, instead of after. A failed send is reported
     // after the line, in the order the user reads them; what the socket did not take yet goes
-    // as usual.
-    if (!Outbox.isEmpty()) {
-        LogLine(shown);
-        Info(ftpInfoCommand, shown);
-        return WriteRaw(bytes, false);
-    }
-    const int sent = Send(bytes);
-    Outbox = sent > 0 ? bytes.mid(sent) : bytes;
+    // through the outbox as usual.
+    const bool first = Outbox.isEmpty();
+    const int sent = first ? Send(bytes) : 0;
+    Outbox.append(sent > 0 ? bytes.mid(sent) : bytes);
     LogLine(shown);
     Info(ftpInfoCommand, shown);
-    if (sent <= 0 && CheckError())
+    if (first && sent <= 0 && CheckError())
         return false;
     return FlushOutbox();
 }
