@@ -556,6 +556,10 @@ void TFtp::LocalWriteFailure()
     FreeStream();
     ReportError(ftpErrLocalWrite, QStringLiteral("Cannot write to ") + LocalFile);
     Success = false;
+    // The server may have sent the whole file into the connection's buffers before it was cut
+    // and then say nothing more: the wait for its final reply is bounded like after a cut.
+    if (!op_.ReplyDone)
+        ArmFinalReplyWait();
     DataSideDone();
 }
 
