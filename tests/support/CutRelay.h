@@ -3,7 +3,9 @@
 // and a real server, counts the RETR commands going through, and after the one it was told to
 // wait for it drops both sides, as a broken network does. Data connections go to the server
 // directly (passive mode on loopback), so the server sees its control connection vanish in the
-// middle of a transfer.
+// middle of a transfer. From that RETR on, the server's replies are held back until the cut:
+// however late the cut's timer fires on a busy machine, the client cannot have heard the file's
+// final reply and moved on, so the cut always lands in the file it was meant for.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -45,7 +47,10 @@ private:
                 Count(bytes);
                 server->write(bytes);
             });
-            connect(server, &QTcpSocket::readyRead, this, [client, server] { client->write(server->readAll()); });
+            connect(server, &QTcpSocket::readyRead, this, [this, client, server] {
+                if (!holding_)
+                    client->write(server->readAll());
+            });
             connect(server, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
             connect(client, &QTcpSocket::disconnected, client, [client, server] {
                 server->disconnectFromHost();
@@ -59,9 +64,11 @@ private:
     {
         for (qsizetype at = bytes.indexOf("RETR "); at >= 0; at = bytes.indexOf("RETR ", at + 5)) {
             if (++seen_ == cutAt_) {
+                holding_ = true;
                 QPointer<QTcpSocket> client = client_, server = server_;
                 QTimer::singleShot(delayMs_, this, [this, client, server] {
                     ++cuts;
+                    holding_ = false;
                     if (server)
                         server->abort();
                     if (client)
@@ -75,4 +82,5 @@ private:
     quint16 serverPort_;
     QPointer<QTcpSocket> client_, server_;
     int cutAt_ = -1, delayMs_ = 0, seen_ = 0;
+    bool holding_ = false;
 };
