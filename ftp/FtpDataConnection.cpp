@@ -554,7 +554,7 @@ void TFtp::LocalWriteFailure()
     UpdateElapsed();
     CloseDataSockets();
     FreeStream();
-    ReportError(ftpErrLocalWrite, QStringLiteral("Cannot write to ") + LocalFile);
+    ReportError(ftpErrLocalWrite, LocalFile); // the window words the message
     Success = false;
     // The server may have sent the whole file into the connection's buffers before it was cut
     // and then say nothing more: the wait for its final reply is bounded like after a cut.

@@ -426,22 +426,29 @@ TEST(FtpTransfer, UnusablePasvAndAMissingReplyAfter426EndWithError13)
     }
 }
 
+// The server's side after the client gives up on the data: a 426, or nothing at all (it had put
+// the whole file into the connection before the cut and waits for a command). Either way the
+// download ends as failed, the second within the bounded wait instead of the session time-out.
 TEST(FtpTransfer, LocalWriteFailureIsError21NeverSuccess)
 {
     if (!QFile::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "no /dev/full on this system";
-    TTransferFixture f;
-    ASSERT_TRUE(f.Login());
-    f.ftp.LocalFile = QStringLiteral("/dev/full"); // every write fails with "no space left"
-    f.ftp.RemoteFile = QStringLiteral("big");
-    ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"),
-                       SendData(Bytes(500000), "150 go\r\n", "426 Connection reset\r\n")},
-                      [&] { f.ftp.Download(false); }))
-        << f.Why();
-    EXPECT_TRUE(f.log.Has("ftpErrLocalWrite Cannot write to /dev/full")) << f.Why();
-    EXPECT_EQ(f.log.lines.last(), QStringLiteral("FileReceived"));
-    EXPECT_FALSE(f.ftp.Success);
-    EXPECT_FALSE(f.log.HasPrefix("ftpErrProtocol")) << "our own failure, not the server's";
+    for (const char* finalReply : {"426 Connection reset\r\n", ""}) {
+        SCOPED_TRACE(finalReply);
+        TTransferFixture f;
+        ASSERT_TRUE(f.Login());
+        f.ftp.LocalFile = QStringLiteral("/dev/full"); // every write fails with "no space left"
+        f.ftp.RemoteFile = QStringLiteral("big");
+        ASSERT_TRUE(f.Run({R("200 ok\r\n"), R("227 %PASV%\r\n"), SendData(Bytes(500000), "150 go\r\n", finalReply)},
+                          [&] { f.ftp.Download(false); }))
+            << f.Why();
+        EXPECT_TRUE(f.log.Has("ftpErrLocalWrite /dev/full")) << f.Why();
+        EXPECT_EQ(f.log.lines.last(), QStringLiteral("FileReceived"));
+        EXPECT_FALSE(f.ftp.Success);
+        if (*finalReply) {
+            EXPECT_FALSE(f.log.HasPrefix("ftpErrProtocol")) << "our own failure, not the server's";
+        }
+    }
 }
 
 // A regular file that stops taking data in the middle of a download (here the process's file
@@ -472,7 +479,7 @@ TEST(FtpTransfer, AFileThatStopsTakingDataFailsTheDownloadOnBothPaths)
         ::setrlimit(RLIMIT_FSIZE, &before);
         ::sigaction(SIGXFSZ, &previous, nullptr);
         ASSERT_TRUE(ended) << f.Why();
-        EXPECT_TRUE(f.log.Has(QStringLiteral("ftpErrLocalWrite Cannot write to ") + f.ftp.LocalFile)) << f.Why();
+        EXPECT_TRUE(f.log.Has(QStringLiteral("ftpErrLocalWrite ") + f.ftp.LocalFile)) << f.Why();
         EXPECT_EQ(f.log.lines.last(), QStringLiteral("FileReceived"));
         EXPECT_FALSE(f.ftp.Success);
         const QByteArray written = FileBytes(f.ftp.LocalFile);
@@ -957,7 +964,7 @@ TEST(FtpTransfer, CopyingAndZeroCopyPathsGiveTheSameEvents)
                                SendData(Bytes(500000), "150 go\r\n", "426 Connection reset\r\n")},
                               [&] { f.ftp.Download(false); }))
                 << f.Why();
-            EXPECT_TRUE(f.log.Has("ftpErrLocalWrite Cannot write to /dev/full")) << f.Why();
+            EXPECT_TRUE(f.log.Has("ftpErrLocalWrite /dev/full")) << f.Why();
             EXPECT_FALSE(f.ftp.Success);
             outcome.events += f.log.lines;
         }

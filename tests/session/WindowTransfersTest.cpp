@@ -342,10 +342,12 @@ TEST_P(WindowTransfer, ADiskFullDownloadKeepsTheEntryAndReportsNothingComplete)
     SelectCaptions(*W().RemotePane().List(), {name, name + ".small"});
     W().Action("mnuDownload")->trigger();
     ASSERT_TRUE(WaitBatchEnd()) << Why();
-    // The error in the session log, the batch stopped with both entries still queued.
+    // The error in the session log (worded once, naming the local file), the batch stopped with
+    // both entries still queued.
+    const QString message = QStringLiteral("ERROR: Cannot write to ") + disk.Path() + QLatin1Char('/') + name;
     bool errorShown = false;
     for (const TLoggedLine& line : W().Logged)
-        errorShown = errorShown || (line.kind == lkError && line.text.contains(name));
+        errorShown = errorShown || (line.kind == lkError && line.text == message);
     EXPECT_TRUE(errorShown) << Why();
     ASSERT_EQ(T().QueueCount(), 2) << Why();
     EXPECT_EQ(W().WindowTransfers().Queue().Head()->Source.section(QLatin1Char('/'), -1), name);

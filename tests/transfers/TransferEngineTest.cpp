@@ -305,7 +305,7 @@ TEST_F(TransferEngineScripted, ADiskFullDownloadStopsTheBatchWithTheEntryQueued)
     rig.engine->StartDownload(true);
     ASSERT_TRUE(rig.WaitReady()) << Why();
     EXPECT_EQ(server.transcript, expected);
-    EXPECT_TRUE(rig.errors.join(" ").contains(QStringLiteral("Cannot write to"))) << Why();
+    EXPECT_TRUE(rig.errors.contains(Local("big.bin"))) << Why();
     ASSERT_EQ(rig.queue.Count(), 2);
     EXPECT_EQ(rig.queue.Head()->Source, QStringLiteral("/big.bin"));
     EXPECT_EQ(rig.filesDown, 0);
