@@ -264,6 +264,29 @@ TEST(StarSocketLines, HandlerMayCloseOrDeleteTheSocket)
     }
 }
 
+// The line reader holds one copy of the bytes handler per block: a handler that replaces itself
+// (and still uses what it captured afterwards), or clears the event, must take effect from the
+// very next line of the same block.
+TEST(StarSocketLines, HandlerReplacedOrClearedMidBlockTakesEffectAtTheNextLine)
+{
+    Connection Conn;
+    std::vector<QByteArray> First, Second;
+    const QByteArray Tag("first:");
+    Conn.Socket->OnReadLineBytes = [&, Tag](TStarSocket* Sender, QByteArrayView Line) {
+        if (Line == "b")
+            Sender->OnReadLineBytes = [&](TStarSocket* S, QByteArrayView L) {
+                Second.push_back(L.toByteArray());
+                if (L == "c")
+                    S->OnReadLineBytes = nullptr;
+            };
+        First.push_back(Tag + Line.toByteArray());
+    };
+    Conn.PeerSends("a\nb\nc\nd\ne\n");
+    EXPECT_EQ(First, (std::vector<QByteArray>{"first:a", "first:b"}));
+    EXPECT_EQ(Second, std::vector<QByteArray>{"c"});
+    EXPECT_EQ(Conn.Lines, (std::vector<QByteArray>{"d", "e"})) << "OnReadLine takes over once the bytes handler is cleared";
+}
+
 // ---------------------------------------------------------------------------------------------
 
 // A handler that throws must not leave the socket deaf, and costs its own line only: the lines
