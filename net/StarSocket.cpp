@@ -833,8 +833,12 @@ void TStarSocket::ReadReady()
     }
     if (InReadNotice_ > 0) {
         // Re-entered through event processing inside the running notice (the line reader processes
-        // events): the same socket is not read underneath it; that notice re-arms when it ends.
-        ReadNotifier_->setEnabled(false);
+        // events): the same socket is not read underneath it. The line reader's one pass after a
+        // block meets this once while more data waits; turning the notifier off and on again for
+        // that would wake the event dispatcher twice per block. A nested loop that keeps coming
+        // back (a modal box in a handler) turns it off, and the notice re-arms when it ends.
+        if (++NestedReadNotices_ > 1)
+            ReadNotifier_->setEnabled(false);
         return;
     }
     const QPointer<TStarSocket> Alive(this);
@@ -854,6 +858,7 @@ void TStarSocket::ReadReady()
         return;
     }
     LastError = 0;
+    NestedReadNotices_ = 0;
     ++InReadNotice_;
     {
         const TLeaveScope Leave(this, [this] { --InReadNotice_; });

@@ -317,6 +317,7 @@ private:
     bool ReadOpen_ = false;     // connected and the peer has not closed
     bool ReadArmed_ = false;    // the next read (or accept) notice is wanted
     int InReadNotice_ = 0;
+    int NestedReadNotices_ = 0; // read notices that met the running one
     bool InReadLines_ = false;
     bool PeerClosed_ = false;   // a recv returned 0 or failed; the close sequence is due
     int PeerCloseError_ = 0;
