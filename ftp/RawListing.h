@@ -2,8 +2,10 @@
 // TRawListing: the raw lines of a directory listing, as received (UTF-8 bytes), kept compact.
 //
 // A listing of a large folder has hundreds of thousands of lines. Held as one string object per
-// line it costs about three times its bytes and one allocation per line; here the bytes sit in
-// blocks of 256 KiB with one 32-bit start offset per line. Copies are cheap: the pane keeps the
+// line it costs about three times its bytes and one allocation per line; here the lines sit one
+// after the other in a few large blocks, and each block keeps its lines' 32-bit end offsets at
+// its own far end, growing toward the lines: 4 bytes per line beside the text, one room check
+// and one copy per appended line, nothing to grow or move. Copies are cheap: the pane keeps the
 // component's listing without duplicating it (implicit sharing, detached on the next change).
 #include <QByteArray>
 #include <QByteArrayView>
@@ -11,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -35,6 +38,26 @@ public:
     QString at(qsizetype i) const;
     QString operator[](qsizetype i) const { return at(i); }
     QByteArrayView Bytes(qsizetype i) const;
+
+    // Every line in order, as the bytes received: the cheapest way through a whole listing.
+    template <typename Fn>
+    void ForEachLine(Fn&& fn) const
+    {
+        for (qsizetype b = 0, blocks = BlockCount(); b < blocks; ++b) {
+            const TRun run = Run(b);
+            std::uint32_t start = 0;
+            for (std::uint32_t k = 0; k < run.Count; ++k) {
+                const std::uint32_t end = run.Ends[-1 - std::ptrdiff_t(k)];
+                fn(QByteArrayView(run.Bytes + start, qsizetype(end - start)));
+                start = end;
+            }
+        }
+    }
+
+    // Gives back the room the last block did not take (a large listing's blocks are reserved
+    // whole). No line changes, so copies sharing this storage keep reading the same lines, but a
+    // view from Bytes() into the last block ends here. For a listing that is complete.
+    void Squeeze();
 
     QStringList ToStringList() const;
     QString join(QChar separator) const;
@@ -67,6 +90,15 @@ public:
     friend bool operator==(const QStringList& a, const TRawListing& b) { return b == a; }
 
 private:
+    // One block's lines: their bytes from Bytes on, their end offsets stored backwards before Ends.
+    struct TRun {
+        const char* Bytes;
+        const std::uint32_t* Ends;
+        std::uint32_t Count;
+    };
+    qsizetype BlockCount() const;
+    TRun Run(qsizetype block) const;
+
     struct Data;
     QSharedDataPointer<Data> d;
 };

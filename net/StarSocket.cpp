@@ -761,6 +761,9 @@ void TStarSocket::DeliverLines()
                 Socket->PendingText.remove(0, qMin(Taken, Socket->PendingText.size()));
         }
     } Take{this, Alive, Serial, Taken};
+    // One copy of the line handler for the block rather than one per line; a handler may still
+    // replace or clear itself (or the other) between two lines.
+    THeldLineHandler Held;
     for (;;) {
         const char* Text = PendingText.constData();
         const auto* Lf = static_cast<const char*>(std::memchr(Text + Taken, '\n', std::size_t(PendingText.size() - Taken)));
@@ -778,7 +781,7 @@ void TStarSocket::DeliverLines()
             Line.chop(1);
         if (Line.size() > kMaxLineLength)
             Line.truncate(kMaxLineLength);
-        HandLine(Line);
+        HandLine(Line, Held);
         if (!Alive || Serial != Serial_)
             return;
     }
@@ -790,15 +793,21 @@ void TStarSocket::DeliverLines()
         const QByteArray Line = PendingText.left(kMaxLineLength);
         PendingText.clear();
         DiscardingLine_ = true;
-        HandLine(Line);
+        HandLine(Line, Held);
     }
 }
 
-void TStarSocket::HandLine(QByteArrayView Line)
+void TStarSocket::HandLine(QByteArrayView Line, THeldLineHandler& Held)
 {
-    if (OnReadLineBytes)
-        Raise(OnReadLineBytes, this, Line);
-    else if (OnReadLine)
+    if (OnReadLineBytes) {
+        // Called through the held copy: a handler that sets the event anew while it runs does
+        // not destroy itself underneath its own call.
+        if (!Held.Handler || Held.Changes != OnReadLineBytes.Changes()) {
+            Held.Handler = OnReadLineBytes.Handler();
+            Held.Changes = OnReadLineBytes.Changes();
+        }
+        Held.Handler(this, Line);
+    } else if (OnReadLine)
         Raise(OnReadLine, this, Line.toByteArray());
 }
 
@@ -824,8 +833,12 @@ void TStarSocket::ReadReady()
     }
     if (InReadNotice_ > 0) {
         // Re-entered through event processing inside the running notice (the line reader processes
-        // events): the same socket is not read underneath it; that notice re-arms when it ends.
-        ReadNotifier_->setEnabled(false);
+        // events): the same socket is not read underneath it. The line reader's one pass after a
+        // block meets this once while more data waits; turning the notifier off and on again for
+        // that would wake the event dispatcher twice per block. A nested loop that keeps coming
+        // back (a modal box in a handler) turns it off, and the notice re-arms when it ends.
+        if (++NestedReadNotices_ > 1)
+            ReadNotifier_->setEnabled(false);
         return;
     }
     const QPointer<TStarSocket> Alive(this);
@@ -845,6 +858,7 @@ void TStarSocket::ReadReady()
         return;
     }
     LastError = 0;
+    NestedReadNotices_ = 0;
     ++InReadNotice_;
     {
         const TLeaveScope Leave(this, [this] { --InReadNotice_; });

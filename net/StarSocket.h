@@ -76,6 +76,25 @@ public:
     // its own for a reader that keeps the bytes elsewhere (a listing's lines).
     using TReadLineBytesEvent = std::function<void(TStarSocket* Sender, QByteArrayView Line)>;
     using TMessageEvent = std::function<void(TStarSocket* Sender, int Message)>;
+    // OnReadLineBytes: set and cleared like any event, and counts how often it was set, so the
+    // line reader can hold one copy of the handler for a whole block of lines and still notice a
+    // handler that replaced or cleared it on the way.
+    class TLineBytesHandler {
+    public:
+        TLineBytesHandler& operator=(TReadLineBytesEvent Handler)
+        {
+            Handler_ = std::move(Handler);
+            ++Changes_;
+            return *this;
+        }
+        explicit operator bool() const { return bool(Handler_); }
+        const TReadLineBytesEvent& Handler() const { return Handler_; }
+        quint64 Changes() const { return Changes_; }
+
+    private:
+        TReadLineBytesEvent Handler_;
+        quint64 Changes_ = 0;
+    };
 
     explicit TStarSocket(QObject* Owner = nullptr);
     // Closes the socket quietly (no events), cancels a look-up, frees ReceiveStream.
@@ -245,7 +264,7 @@ public:
 
     // --- Events (an unset event is skipped) ---
     TReadLineEvent OnReadLine;
-    TReadLineBytesEvent OnReadLineBytes; // when set, takes every line instead of OnReadLine
+    TLineBytesHandler OnReadLineBytes; // when set, takes every line instead of OnReadLine
     TNotifyEvent OnLinesRead;   // after the lines of one received block went to OnReadLine
     TNotifyEvent OnHostResolved;
     TNotifyEvent OnConnect;
@@ -273,8 +292,13 @@ private:
     void CloseSequence(int Error);
     void NoteRecv(long Result, int Errno);
     void DeliverLines();
+    // The copy of OnReadLineBytes that delivers a block's lines (taken again when it was set anew).
+    struct THeldLineHandler {
+        TReadLineBytesEvent Handler;
+        quint64 Changes = 0;
+    };
     // OnReadLineBytes, or OnReadLine with a copy of the line.
-    void HandLine(QByteArrayView Line);
+    void HandLine(QByteArrayView Line, THeldLineHandler& Held);
     int SpliceToStream();
     // The descriptor's recv and send, through the TLS layer when there is one (errno conventions).
     long RecvSome(void* Buffer, long Count);
@@ -293,6 +317,7 @@ private:
     bool ReadOpen_ = false;     // connected and the peer has not closed
     bool ReadArmed_ = false;    // the next read (or accept) notice is wanted
     int InReadNotice_ = 0;
+    int NestedReadNotices_ = 0; // read notices that met the running one
     bool InReadLines_ = false;
     bool PeerClosed_ = false;   // a recv returned 0 or failed; the close sequence is due
     int PeerCloseError_ = 0;

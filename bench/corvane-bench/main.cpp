@@ -131,8 +131,7 @@ int main(int argc, char* argv[])
             std::fwrite(out.data(), 1, used, stdout);
             used = 0;
         };
-        for (qsizetype i = 0; i < f->Listing.size(); ++i) {
-            const QByteArrayView bytes = f->Listing.Bytes(i);
+        f->Listing.ForEachLine([&](QByteArrayView bytes) {
             const std::size_t need = std::size_t(bytes.size()) + 1;
             if (used + need > out.size()) {
                 if (used > 0)
@@ -144,7 +143,7 @@ int main(int argc, char* argv[])
                 std::memcpy(out.data() + used, bytes.data(), need - 1);
             out[used + need - 1] = '\n';
             used += need;
-        }
+        });
         flush();
         std::fflush(stdout);
         std::_Exit(0);

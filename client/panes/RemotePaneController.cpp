@@ -238,10 +238,15 @@ void TRemotePaneController::FinishRemoteListing()
     currentDir_ = AddTrailingSeparator(source_.InitialDirectory());
     UpdatePathBoxAfterListing();
     PostListingRows();
-    // A long listing leaves much freed memory behind (its lines, names and keys as they came):
-    // handed back once the rows are on screen, not on the way there.
-    if (view_.RowCount() >= kReturnMemoryAfterRows)
-        QTimer::singleShot(kReturnMemoryDelayMs, this, &ReturnFreedMemory);
+    // A long listing leaves much freed memory behind (its lines, names and keys as they came),
+    // and the kept lines' storage reserved its last block whole: both handed back once the rows
+    // are on screen, not on the way there.
+    const bool returnFreed = view_.RowCount() >= kReturnMemoryAfterRows;
+    QTimer::singleShot(kReturnMemoryDelayMs, this, [this, returnFreed] {
+        rawListing_.Squeeze();
+        if (returnFreed)
+            ReturnFreedMemory();
+    });
     host_.RemoteListingFinished();
 }
 

@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -262,6 +263,75 @@ TEST(StarSocketLines, HandlerMayCloseOrDeleteTheSocket)
             EXPECT_EQ(Conn.Socket->Handle, -1);
         }
     }
+}
+
+// The line reader holds one copy of the bytes handler per block: a handler that replaces itself
+// (and still uses what it captured afterwards), or clears the event, must take effect from the
+// very next line of the same block.
+TEST(StarSocketLines, HandlerReplacedOrClearedMidBlockTakesEffectAtTheNextLine)
+{
+    Connection Conn;
+    std::vector<QByteArray> First, Second;
+    const QByteArray Tag("first:");
+    Conn.Socket->OnReadLineBytes = [&, Tag](TStarSocket* Sender, QByteArrayView Line) {
+        if (Line == "b")
+            Sender->OnReadLineBytes = [&](TStarSocket* S, QByteArrayView L) {
+                Second.push_back(L.toByteArray());
+                if (L == "c")
+                    S->OnReadLineBytes = nullptr;
+            };
+        First.push_back(Tag + Line.toByteArray());
+    };
+    Conn.PeerSends("a\nb\nc\nd\ne\n");
+    EXPECT_EQ(First, (std::vector<QByteArray>{"first:a", "first:b"}));
+    EXPECT_EQ(Second, std::vector<QByteArray>{"c"});
+    EXPECT_EQ(Conn.Lines, (std::vector<QByteArray>{"d", "e"})) << "OnReadLine takes over once the bytes handler is cleared";
+}
+
+namespace {
+// Counts the read notices a notifier delivers.
+class NoticeCounter : public QObject {
+public:
+    int Notices = 0;
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::SockAct)
+            ++Notices;
+        return false;
+    }
+};
+} // namespace
+
+// A handler that runs a loop of its own (a modal box) while more data waits: the socket is not
+// read underneath it, its read notices do not come again and again for the whole loop (the data
+// stays readable), and every line arrives in order once the handler returns.
+TEST(StarSocketLines, NestedLoopInAHandlerNeitherReadsNorSpinsOnWaitingData)
+{
+    Connection Conn;
+    NoticeCounter Counter;
+    for (QSocketNotifier* Notifier : Conn.Socket->findChildren<QSocketNotifier*>())
+        if (Notifier->type() == QSocketNotifier::Read)
+            Notifier->installEventFilter(&Counter);
+    int NoticesInLoop = -1;
+    std::vector<QByteArray> SeenInLoop;
+    Conn.Socket->OnReadLine = [&](TStarSocket*, const QByteArray& Line) {
+        Conn.Lines.push_back(Line);
+        if (Line != "wait")
+            return;
+        SendAll(Conn.Peer, "later\n");
+        ASSERT_TRUE(WaitFor([&] { return BytesWaiting(Conn.Socket->Handle) > 0; }));
+        const int Before = Counter.Notices;
+        QEventLoop Modal;
+        QTimer::singleShot(100, &Modal, &QEventLoop::quit);
+        Modal.exec();
+        NoticesInLoop = Counter.Notices - Before;
+        SeenInLoop = Conn.Lines;
+    };
+    Conn.PeerSends("wait\nmore\n");
+    ASSERT_TRUE(WaitFor([&] { return Conn.Lines.size() == 3; }));
+    EXPECT_EQ(SeenInLoop, std::vector<QByteArray>{"wait"});
+    EXPECT_LE(NoticesInLoop, 2) << "read notices kept coming while the handler's loop ran";
+    EXPECT_EQ(Conn.Lines, (std::vector<QByteArray>{"wait", "more", "later"}));
 }
 
 // ---------------------------------------------------------------------------------------------
