@@ -7,6 +7,9 @@
 #   get   download of the 1 GiB file to a local file (target deleted before each run)
 #   put   upload of the 1 GiB file
 #   list  LIST of the 100,000-entry folder
+#   list5 the same folder listed 5 times in one session (curl: five addresses in one command,
+#         lftp: five ls in one session); with list in the same round it gives the cost of one
+#         more listing apart from each program's start-up and login: (list5 - list) / 4
 #   sget  FTPS download of the 1 GiB file (explicit TLS, protected data; corvane-bench and curl)
 #   sput  FTPS upload of the 1 GiB file
 # and, for get and put, ftp-ceiling (bench/ceiling: the least work a client can do: splice into
@@ -65,7 +68,7 @@ truncate -s 1G "$root/big.bin"            # sparse: the server reads it at memor
 chmod 644 "$root/big.bin"
 truncate -s 1G "$work/local/upload.bin"
 # The tree and the large folder only when the listing is measured (100,000 files take a while).
-[[ " ${ops[*]} " == *" list "* ]] && "$py" - "$root" <<'EOF'
+[[ " ${ops[*]} " == *" list"* ]] && "$py" - "$root" <<'EOF'
 import os, sys
 root = sys.argv[1]
 tree = os.path.join(root, "tree")
@@ -164,6 +167,9 @@ command_for() { # tool operation
     corvane:list) echo "$bench list $url/many" ;;
     curl:list) echo "curl -sS --fail $url/many/" ;;
     lftp:list) echo "lftp -c \"$lftp_open; ls /many/\"" ;;
+    corvane:list5) echo "$bench list --repeat 5 $url/many" ;;
+    curl:list5) echo "curl -sS --fail $url/many/ $url/many/ $url/many/ $url/many/ $url/many/" ;;
+    lftp:list5) echo "lftp -c \"$lftp_open; ls /many/; ls /many/; ls /many/; ls /many/; ls /many/\"" ;;
     corvane:sget) echo "$bench --ca-file $cert get ftpes://anonymous:x@127.0.0.1:$port/big.bin $target" ;;
     curl:sget) echo "curl -sS --fail --ssl-reqd --cacert $cert -o $target $url/big.bin" ;;
     corvane:sput) echo "$bench --ca-file $cert put $work/local/upload.bin ftpes://anonymous:x@127.0.0.1:$port/incoming/up-corvane.bin" ;;
@@ -197,6 +203,8 @@ for round in $(seq "$rounds"); do
             put|sput) [[ $(stat -c %s "$root/incoming/up-$tool.bin") -eq 1073741824 ]] || { echo "transfer.sh: $tool put: wrong size" >&2; exit 1; } ;;
             list) lines=$(grep -c 'entry-' "$out" || true)
                   [[ $lines -eq 100000 ]] || { echo "transfer.sh: $tool list: $lines entries" >&2; exit 1; } ;;
+            list5) lines=$(grep -c 'entry-' "$out" || true)
+                  [[ $lines -eq 500000 ]] || { echo "transfer.sh: $tool list5: $lines entries" >&2; exit 1; } ;;
             esac
             echo "$op $tool $wall $user $sys $round" >>"$results"
             echo "round $round: $op $tool wall ${wall}s cpu $("$py" -c "print(round($user+$sys,3))")s" >&2
@@ -213,7 +221,7 @@ for line in open(sys.argv[1]):
     op, tool, wall, user, system, round_ = line.split()
     rows.setdefault((op, tool), []).append((float(wall), float(user) + float(system)))
     by_round[(op, tool, round_)] = (float(wall), float(user) + float(system))
-ops = [op for op in ("get", "put", "list", "sget", "sput") if (op, "corvane") in rows]
+ops = [op for op in ("get", "put", "list", "list5", "sget", "sput") if (op, "corvane") in rows]
 print("operation  tool      wall(s)  cpu(s)   MiB/s   cpu s/GiB")
 summary = {}
 for op in ops:
@@ -224,7 +232,7 @@ for op in ops:
         wall = statistics.median(w for w, _ in runs)
         cpu = statistics.median(c for _, c in runs)
         summary[(op, tool)] = (wall, cpu)
-        rate = f"{1024 / wall:7.0f}" if op != "list" else "      -"
+        rate = f"{1024 / wall:7.0f}" if not op.startswith("list") else "      -"
         per_gib = f"{cpu:9.3f}"
         print(f"{op:9}  {tool:8} {wall:8.3f} {cpu:7.3f} {rate} {per_gib}")
 print()
@@ -265,4 +273,20 @@ for op, peer, throughput_target, cpu_target in targets:
         if (op, tool) in summary and (got := round_ratios(op, tool, peer)):
             line += f"   {label}: median of rounds {got[0]:5.2f}x / cpu {got[1]:5.2f}x"
     print(line)
+
+# One more listing, apart from start-up and login: (list5 - list) / 4 per tool and round.
+def more(tool, r):
+    if ("list", tool, r) in by_round and ("list5", tool, r) in by_round:
+        return (by_round[("list5", tool, r)][1] - by_round[("list", tool, r)][1]) / 4
+    return None
+rounds_seen = sorted({r for (o, _, r) in by_round if o == "list5"})
+pairs = [(more("corvane", r), more("curl", r)) for r in rounds_seen]
+pairs = [(a, b) for a, b in pairs if a is not None and b is not None and b > 0]
+if pairs:
+    print()
+    print("  one more listing (list5 - list) / 4, cpu:"
+          f" corvane-bench {statistics.median(a for a, _ in pairs) * 1000:6.1f} ms,"
+          f" curl {statistics.median(b for _, b in pairs) * 1000:6.1f} ms;"
+          f" median of the rounds' ratios {statistics.median(a / b for a, b in pairs):5.2f}x (target <= 1.0)"
+          f"   (per round: {' '.join(f'{a / b:.2f}' for a, b in pairs)})")
 EOF

@@ -2,7 +2,7 @@
 //
 //   corvane-bench [--ca-file FILE] [--copy] get URL LOCALFILE
 //   corvane-bench [--ca-file FILE] [--copy] put LOCALFILE URL
-//   corvane-bench [--ca-file FILE] [--copy] list URL
+//   corvane-bench [--ca-file FILE] [--copy] list [--repeat N] URL
 //
 // URL is ftp://user:pass@host:port/path (user anonymous when none is given; an IPv6 address in
 // brackets, ftp://[::1]:2121/path); ftpes:// is explicit
@@ -12,7 +12,8 @@
 // where the kernel could move it without a copy (splice, sendfile), to compare the two paths.
 // Passive mode, a
 // 30-second connection and greeting time-out, no retries. `list` prints the raw listing lines
-// and nothing else; `get` and `put` print nothing when they succeed. Any failure prints one
+// and nothing else (with --repeat, the folder is listed N times in the one session and printed
+// each time: the cost of one more listing, apart from the program's start-up and login); `get` and `put` print nothing when they succeed. Any failure prints one
 // message on stderr and exits non-zero.
 #include "ftp/Ftp.h"
 #include "net/HostPort.h"
@@ -30,7 +31,7 @@ namespace {
 
 int Usage()
 {
-    std::fputs("usage: corvane-bench [--ca-file FILE] [--copy] get URL LOCALFILE | put LOCALFILE URL | list URL\n", stderr);
+    std::fputs("usage: corvane-bench [--ca-file FILE] [--copy] get URL LOCALFILE | put LOCALFILE URL | list [--repeat N] URL\n", stderr);
     return 2;
 }
 
@@ -61,6 +62,7 @@ int main(int argc, char* argv[])
         return Usage();
     const QString verb = args[1];
     QString urlText, localFile;
+    int listings = 1;
     if (verb == "get" && args.size() == 4) {
         urlText = args[2];
         localFile = args[3];
@@ -69,6 +71,12 @@ int main(int argc, char* argv[])
         urlText = args[3];
     } else if (verb == "list" && args.size() == 3) {
         urlText = args[2];
+    } else if (verb == "list" && args.size() == 5 && args[2] == "--repeat") {
+        bool ok = false;
+        listings = args[3].toInt(&ok);
+        if (!ok || listings < 1)
+            return Usage();
+        urlText = args[4];
     } else {
         return Usage();
     }
@@ -145,6 +153,10 @@ int main(int argc, char* argv[])
             used += need;
         });
         flush();
+        if (--listings > 0) {
+            f->List();
+            return;
+        }
         std::fflush(stdout);
         std::_Exit(0);
     });
