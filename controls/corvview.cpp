@@ -152,8 +152,12 @@ TCorvListView::TCorvListView(QWidget* parent)
     // Drops reach the control itself: the views only start drags.
     setAcceptDrops(true);
     SetMultiSelect(false);
-    m_style = vsIcon; // differs from the style set next, so the views are attached
-    SetViewStyle(vsReport);
+    // The end of a refill (the model's reset) attaches the view of the style set meanwhile.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (!m_model->Updating() && ActiveView()->model() != m_model)
+            AttachStyleView();
+    });
+    AttachStyleView();
     TrackTextWidths();
 }
 
@@ -219,14 +223,23 @@ void TCorvListView::SetViewStyle(TViewStyle style)
 {
     if (style == m_style)
         return;
-    const bool wasReport = m_style == vsReport;
     m_style = style;
-    const bool report = style == vsReport;
+    m_model->SetShowLargeIcons(style == vsIcon);
+    // While the rows are being refilled the views show none of them (the model is in a reset),
+    // so the view of the new style is attached when the refill ends: a fill that switches to
+    // list style and back attaches nothing at all.
+    if (!m_model->Updating() || ActiveView()->model() == m_model)
+        AttachStyleView();
+}
+
+void TCorvListView::AttachStyleView()
+{
+    const bool report = m_style == vsReport;
     // Only the visible view is attached to the rows: a hidden one would lay out every row
     // again after each fill and sort.
-    if (report != wasReport || m_details->model() != m_model) {
+    QAbstractItemView* to = ActiveView();
+    if (to->model() != m_model) {
         QAbstractItemView* from = report ? static_cast<QAbstractItemView*>(m_icons) : m_details;
-        QAbstractItemView* to = ActiveView();
         from->setModel(nullptr);
         to->setModel(m_model);
         to->setSelectionModel(m_selection);
@@ -235,7 +248,6 @@ void TCorvListView::SetViewStyle(TViewStyle style)
                 m_details->setColumnWidth(c, m_model->Columns()[c].Width);
         m_stack->setCurrentWidget(to);
     }
-    m_model->SetShowLargeIcons(style == vsIcon);
     if (!report)
         ApplyListMode();
 }

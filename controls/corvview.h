@@ -115,6 +115,7 @@ private:
     bool AcceptsDrag(const QMimeData* mime, const QPoint& point);
     void ConfigureView(QAbstractItemView* view);
     void ApplyListMode();
+    void AttachStyleView();
     void TrackTextWidths();
 
     TCorvListModel* m_model;

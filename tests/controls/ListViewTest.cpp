@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QListView>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -289,6 +290,54 @@ TEST_F(ListFixture, ViewStylesShowTheSameRows)
         EXPECT_EQ(list.ViewStyle(), style);
         EXPECT_EQ(list.ActiveView()->model(), &list.Model());
         EXPECT_EQ(list.ActiveView()->model()->rowCount(), 6);
+    }
+}
+
+// A refill switches styles while the rows are suspended; the view of the style in force when the
+// refill ends is the one attached and shown, whatever the styles were meanwhile.
+TEST_F(ListFixture, TheStyleInForceWhenARefillEndsIsTheOneShown)
+{
+    struct TCase {
+        TViewStyle before;
+        std::vector<TViewStyle> during;
+        TViewStyle shown;
+    };
+    const TCase cases[] = {
+        {vsReport, {vsList, vsReport}, vsReport}, // a pane's fill
+        {vsReport, {vsList}, vsList},              // a fill that never switched back
+        {vsList, {vsIcon}, vsIcon},                // the same view, another arrangement
+        {vsIcon, {vsList, vsReport}, vsReport},
+        {vsSmallIcon, {vsReport, vsSmallIcon}, vsSmallIcon},
+    };
+    for (const TCase& c : cases) {
+        list.SetViewStyle(c.before);
+        list.SetSelected(1, true);
+        list.BeginUpdate();
+        list.Model().ClearRows();
+        for (TViewStyle style : c.during)
+            list.SetViewStyle(style);
+        list.Model().AddRow({"one", 3, {}});
+        list.Model().AddRow({"two", 3, {}});
+        list.EndUpdate();
+        SCOPED_TRACE(int(c.shown));
+        EXPECT_EQ(list.ViewStyle(), c.shown);
+        QAbstractItemView* view = list.ActiveView();
+        EXPECT_EQ(view->model(), &list.Model());
+        EXPECT_EQ(view->model()->rowCount(), 2);
+        EXPECT_TRUE(view->isVisibleTo(&list));
+        if (c.shown != vsReport) {
+            EXPECT_EQ(list.DetailsView()->model(), nullptr); // a hidden view lays out nothing
+            EXPECT_EQ(static_cast<QListView*>(view)->viewMode(),
+                      c.shown == vsIcon ? QListView::IconMode : QListView::ListMode);
+        } else {
+            EXPECT_EQ(list.DetailsView()->header()->sectionSize(1), 65);
+        }
+        list.SetSelected(1, true);
+        EXPECT_TRUE(view->selectionModel()->isRowSelected(1, QModelIndex()));
+        // Rows added after the refill reach the view shown.
+        list.Model().AddRow({"three", 3, {}});
+        EXPECT_EQ(view->model()->rowCount(), 3);
+        list.Model().SetRows({{"a", 3, {}}, {"b", 3, {}}, {"c", 3, {}}, {"d", 3, {}}, {"e", 3, {}}, {"f", 3, {}}});
     }
 }
 
