@@ -486,12 +486,14 @@ void TTransferEngine::DownloadHeadFile()
     }
     const bool resume = decision.Step == TFileStep::Resume;
     ftp_.TransferMode = ChooseTransferMode(FileNameOf(localFile), host_.ModePanel(), options_.AsciiExtensions);
-    host_.SetTransferStatusText((resume ? QStringLiteral("Resuming: ") : QStringLiteral("Receiving: "))
-                                + FileNameOf(localFile));
     ftp_.LocalFile = localFile;
     awaiting_ = TAwaiting::Transfer;
     downloadCreatesFile_ = asked ? !QFileInfo::exists(localFile) : !localExists;
     ftp_.Download(resume);
+    // Shown once the command is on its way, so the label's layout work is done while the server
+    // answers; the download's end, even a failed one, is handled later, when its completion arrives.
+    host_.SetTransferStatusText((resume ? QStringLiteral("Resuming: ") : QStringLiteral("Receiving: "))
+                                + FileNameOf(localFile));
 }
 
 void TTransferEngine::UploadHeadFile()
