@@ -342,7 +342,10 @@ void TTransferEngine::ExpandRemoteFolder()
     }
     RemoveHeadEntry();
     if (!rows.empty()) {
-        host_.ShowLocalDirectory(localFolder);
+        // The folder is the local pane's from here on (the free-space check asks its volume);
+        // its rows, an empty new folder most often, are read once the first command is out.
+        host_.SetCurrentLocalDir(localFolder);
+        localReadPending_ = true;
         const TQueueExpansion contents = RemoteFolderEntries(AddTrailingSeparator(head.Source), localFolder, rows);
         LogRefused(contents.Refused);
         queue_.InsertAtHead(contents.Entries);
@@ -350,8 +353,17 @@ void TTransferEngine::ExpandRemoteFolder()
     // The folder's first command goes out before the queue's columns are fitted to its rows:
     // the server answers while the window measures them.
     ProcessNextQueueEntry();
+    ReadEnteredLocalFolder();
     if (!rows.empty())
         host_.FitQueueColumns();
+}
+
+void TTransferEngine::ReadEnteredLocalFolder()
+{
+    if (!localReadPending_)
+        return;
+    localReadPending_ = false;
+    host_.ReadLocalDirectory();
 }
 
 void TTransferEngine::ExpandLocalFolder()
@@ -416,6 +428,7 @@ TFileDecision TTransferEngine::AskFileExists(TTransferDirection direction,
         question.Top = localLine;
         question.Bottom = remoteLine;
     }
+    ReadEnteredLocalFolder(); // the question is asked over the folder it is about
     const TFileExistsAnswer answer = host_.Prompts().FileExists(question);
     if (answer.Batch != baNone)
         batchAnswer_ = answer.Batch;
@@ -454,6 +467,7 @@ void TTransferEngine::DownloadHeadFile()
         options_.ForceLowerCase);
 
     if (options_.FreeSpace && size && FreeSpaceShort(true, FreeBytes(host_.CurrentLocalDir()), size)) {
+        ReadEnteredLocalFolder();
         const TPromptResult answer = host_.Prompts().MessageBox(
             TMessageKind::Error,
             QStringLiteral("There is not enough free space to download the current file.  Continue anyway ?"),
