@@ -240,8 +240,16 @@ void TTransferEngine::ProcessNextQueueEntry()
             return;
         }
         host_.ResetTransferStatus();
-        RecountQueue();
         const QueueEntry head = *queue_.Head();
+        // The next file of the folder is asked for before the window shows what is left (its
+        // title and meter): the server works on the command meanwhile.
+        if (head.Kind == qekRemoteFile && ExtractParentPath(head.Source) == host_.CurrentRemoteDir()) {
+            host_.SetSessionState(ssDownloading);
+            DownloadHeadFile();
+            RecountQueue();
+            return;
+        }
+        RecountQueue();
         switch (head.Kind) {
         case qekRemoteFolder:
             host_.SetSessionState(ssDownloading);
@@ -249,10 +257,7 @@ void TTransferEngine::ProcessNextQueueEntry()
             return;
         case qekRemoteFile:
             host_.SetSessionState(ssDownloading);
-            if (ExtractParentPath(head.Source) != host_.CurrentRemoteDir())
-                ChangeDir(ExtractParentPath(head.Source));
-            else
-                DownloadHeadFile();
+            ChangeDir(ExtractParentPath(head.Source));
             return;
         case qekLocalFolder: {
             host_.SetSessionState(ssUploading);
@@ -428,7 +433,9 @@ TFileDecision TTransferEngine::AskFileExists(TTransferDirection direction,
         question.Top = localLine;
         question.Bottom = remoteLine;
     }
-    ReadEnteredLocalFolder(); // the question is asked over the folder it is about
+    // The question is asked over the folder it is about, with what is left of the batch shown.
+    ReadEnteredLocalFolder();
+    RecountQueue();
     const TFileExistsAnswer answer = host_.Prompts().FileExists(question);
     if (answer.Batch != baNone)
         batchAnswer_ = answer.Batch;
@@ -468,6 +475,7 @@ void TTransferEngine::DownloadHeadFile()
 
     if (options_.FreeSpace && size && FreeSpaceShort(true, FreeBytes(host_.CurrentLocalDir()), size)) {
         ReadEnteredLocalFolder();
+        RecountQueue();
         const TPromptResult answer = host_.Prompts().MessageBox(
             TMessageKind::Error,
             QStringLiteral("There is not enough free space to download the current file.  Continue anyway ?"),
