@@ -10,11 +10,13 @@
 #include <QListView>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QUrl>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -154,8 +156,14 @@ TCorvListView::TCorvListView(QWidget* parent)
     SetMultiSelect(false);
     // The end of a refill (the model's reset) attaches the view of the style set meanwhile.
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        if (!m_model->Updating() && ActiveView()->model() != m_model)
+        if (m_model->Updating() || !std::exchange(m_styleSetInRefill, false))
+            return;
+        if (ActiveView()->model() != m_model)
             AttachStyleView();
+        // A refill in another style shows its rows from the start, as a view newly attached does.
+        QAbstractItemView* view = ActiveView();
+        view->verticalScrollBar()->setValue(0);
+        view->horizontalScrollBar()->setValue(0);
     });
     AttachStyleView();
     TrackTextWidths();
@@ -228,6 +236,7 @@ void TCorvListView::SetViewStyle(TViewStyle style)
     // While the rows are being refilled the views show none of them (the model is in a reset),
     // so the view of the new style is attached when the refill ends: a fill that switches to
     // list style and back attaches nothing at all.
+    m_styleSetInRefill = m_styleSetInRefill || m_model->Updating();
     if (!m_model->Updating() || ActiveView()->model() == m_model)
         AttachStyleView();
 }

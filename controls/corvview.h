@@ -125,6 +125,7 @@ private:
     QListView* m_icons;
     QFont m_widthFont; // the font the model's text widths are estimated in
     TViewStyle m_style = vsReport;
+    bool m_styleSetInRefill = false; // a style was set while the rows were suspended
     int m_tag = 0;
     int m_sortColumn = -1;
     bool m_sortForward = true;

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -339,6 +340,41 @@ TEST_F(ListFixture, TheStyleInForceWhenARefillEndsIsTheOneShown)
         EXPECT_EQ(view->model()->rowCount(), 3);
         list.Model().SetRows({{"a", 3, {}}, {"b", 3, {}}, {"c", 3, {}}, {"d", 3, {}}, {"e", 3, {}}, {"f", 3, {}}});
     }
+}
+
+// A refill that passes through list style (as the panes' fills do) shows the new rows from the
+// top in the details view, whatever part of the old ones was scrolled to.
+TEST_F(ListFixture, ARefillShowsItsRowsFromTheTop)
+{
+    list.resize(300, 120);
+    list.show();
+    std::vector<TListRow> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.push_back({QStringLiteral("row%1").arg(i, 3, 10, QLatin1Char('0')), 3, {}});
+    list.Model().SetRows(std::vector<TListRow>(rows));
+    QTreeView* view = list.DetailsView();
+    view->scrollToBottom();
+    QCoreApplication::processEvents();
+    ASSERT_GT(view->verticalScrollBar()->value(), 0);
+    list.BeginUpdate();
+    list.Model().ClearRows();
+    list.SetViewStyle(vsList);
+    for (const TListRow& row : rows)
+        list.Model().AddRow(row);
+    list.SetViewStyle(vsReport);
+    list.EndUpdate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    // A change without a passage through another style (a queue's rows removed) keeps the place.
+    view->scrollToBottom();
+    QCoreApplication::processEvents();
+    const int bottom = view->verticalScrollBar()->value();
+    list.BeginUpdate();
+    list.Model().RemoveRows(0, 1);
+    list.EndUpdate();
+    QCoreApplication::processEvents();
+    EXPECT_GE(view->verticalScrollBar()->value(), bottom - 1);
+    EXPECT_GT(view->verticalScrollBar()->value(), 0);
 }
 
 // What a tooltip shows of a cell: Qt renders it as markup when it looks like markup.
