@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace console {
 
 std::uint32_t ColorRef(const QColor& color)
@@ -66,11 +68,12 @@ QString PlainText(const QString& coded)
 
 QString BuildSegment(const QString& text, std::uint32_t background, std::uint32_t color, int style)
 {
-    QString clean;
-    clean.reserve(text.size());
-    for (QChar c : text)
-        if (c.unicode() >= 32)
-            clean += c;
+    // Control characters would upset the codes that follow; most lines have none, and those
+    // share the caller's text as it is.
+    const auto control = [](QChar c) { return c.unicode() < 32; };
+    QString clean = text;
+    if (std::any_of(text.cbegin(), text.cend(), control))
+        clean.removeIf(control);
     if (clean.isEmpty())
         return QString();
     QString segment = StyleCode(style);

@@ -74,6 +74,7 @@ public:
     // Many row changes as one: views see a single reset at the outermost EndUpdate.
     void BeginUpdate();
     void EndUpdate();
+    bool Updating() const { return m_updateDepth > 0; }
 
     // Sorting (the rows keep their selection through persistent indexes).
     void SortBy(int column, bool forward, bool mixed);

@@ -10,11 +10,13 @@
 #include <QListView>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QUrl>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -152,8 +154,18 @@ TCorvListView::TCorvListView(QWidget* parent)
     // Drops reach the control itself: the views only start drags.
     setAcceptDrops(true);
     SetMultiSelect(false);
-    m_style = vsIcon; // differs from the style set next, so the views are attached
-    SetViewStyle(vsReport);
+    // The end of a refill (the model's reset) attaches the view of the style set meanwhile.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_model->Updating() || !std::exchange(m_styleSetInRefill, false))
+            return;
+        if (ActiveView()->model() != m_model)
+            AttachStyleView();
+        // A refill in another style shows its rows from the start, as a view newly attached does.
+        QAbstractItemView* view = ActiveView();
+        view->verticalScrollBar()->setValue(0);
+        view->horizontalScrollBar()->setValue(0);
+    });
+    AttachStyleView();
     TrackTextWidths();
 }
 
@@ -219,14 +231,24 @@ void TCorvListView::SetViewStyle(TViewStyle style)
 {
     if (style == m_style)
         return;
-    const bool wasReport = m_style == vsReport;
     m_style = style;
-    const bool report = style == vsReport;
+    m_model->SetShowLargeIcons(style == vsIcon);
+    // While the rows are being refilled the views show none of them (the model is in a reset),
+    // so the view of the new style is attached when the refill ends: a fill that switches to
+    // list style and back attaches nothing at all.
+    m_styleSetInRefill = m_styleSetInRefill || m_model->Updating();
+    if (!m_model->Updating() || ActiveView()->model() == m_model)
+        AttachStyleView();
+}
+
+void TCorvListView::AttachStyleView()
+{
+    const bool report = m_style == vsReport;
     // Only the visible view is attached to the rows: a hidden one would lay out every row
     // again after each fill and sort.
-    if (report != wasReport || m_details->model() != m_model) {
+    QAbstractItemView* to = ActiveView();
+    if (to->model() != m_model) {
         QAbstractItemView* from = report ? static_cast<QAbstractItemView*>(m_icons) : m_details;
-        QAbstractItemView* to = ActiveView();
         from->setModel(nullptr);
         to->setModel(m_model);
         to->setSelectionModel(m_selection);
@@ -235,7 +257,6 @@ void TCorvListView::SetViewStyle(TViewStyle style)
                 m_details->setColumnWidth(c, m_model->Columns()[c].Width);
         m_stack->setCurrentWidget(to);
     }
-    m_model->SetShowLargeIcons(style == vsIcon);
     if (!report)
         ApplyListMode();
 }

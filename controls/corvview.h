@@ -115,6 +115,7 @@ private:
     bool AcceptsDrag(const QMimeData* mime, const QPoint& point);
     void ConfigureView(QAbstractItemView* view);
     void ApplyListMode();
+    void AttachStyleView();
     void TrackTextWidths();
 
     TCorvListModel* m_model;
@@ -124,6 +125,7 @@ private:
     QListView* m_icons;
     QFont m_widthFont; // the font the model's text widths are estimated in
     TViewStyle m_style = vsReport;
+    bool m_styleSetInRefill = false; // a style was set while the rows were suspended
     int m_tag = 0;
     int m_sortColumn = -1;
     bool m_sortForward = true;

@@ -5,6 +5,13 @@
 #include <QByteArrayList>
 #include <QFile>
 
+#include <cerrno>
+#include <mutex>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 QString TPathBoxItem::Text() const
 {
     return (Current ? QStringLiteral("T") : QString()) + QString::number(Level) + QLatin1Char(':') + Path;
@@ -115,11 +122,61 @@ QStringList MountPointsFromTable(const QByteArray& mountinfo)
     return roots;
 }
 
+TMountTable::TMountTable(const QString& path) : path_(path) {}
+
+TMountTable::~TMountTable()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool TMountTable::Changed() const
+{
+    // The table's file says "priority data" once after every change of the mounts it shows.
+    pollfd watch{fd_, POLLPRI, 0};
+    return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLPRI | POLLERR)) != 0;
+}
+
+bool TMountTable::Read()
+{
+    QByteArray text;
+    char block[16384];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd_, block, sizeof block, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        text.append(block, got);
+        at += got;
+    }
+    roots_ = MountPointsFromTable(text);
+    return true;
+}
+
+QStringList TMountTable::Roots()
+{
+    if (fd_ < 0) {
+        fd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+        // Reading the table is answered by the kernel from memory, whatever state the mounts are in.
+        if (fd_ < 0 || !Read()) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = -1;
+            return {QStringLiteral("/")};
+        }
+    } else if (Changed() && !Read()) {
+        return {QStringLiteral("/")};
+    }
+    return roots_;
+}
+
 QStringList LocalRoots()
 {
-    // Reading the table is answered by the kernel from memory, whatever state the mounts are in.
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
-        return {QStringLiteral("/")};
-    return MountPointsFromTable(table.readAll());
+    static std::mutex mutex;
+    static TMountTable table;
+    const std::lock_guard lock(mutex);
+    return table.Roots();
 }

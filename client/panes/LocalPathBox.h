@@ -27,6 +27,28 @@ QString PathOfPathBoxText(const QString& text);
 // alone: no mount is touched, so a dead network mount cannot make the window wait.
 QStringList LocalRoots();
 
+// The mount table kept open and read again only after the kernel reported a change on it (a
+// mount or an unmount anywhere): the pane asks for its roots each time it shows a folder, and a
+// batch that goes through many folders then costs one poll per folder instead of a read and
+// parse of the whole table.
+class TMountTable {
+public:
+    explicit TMountTable(const QString& path = QStringLiteral("/proc/self/mountinfo"));
+    ~TMountTable();
+    TMountTable(const TMountTable&) = delete;
+    TMountTable& operator=(const TMountTable&) = delete;
+
+    QStringList Roots();
+
+private:
+    bool Changed() const;
+    bool Read();
+
+    QString path_;
+    int fd_ = -1;
+    QStringList roots_;
+};
+
 // The same from the text of a mount table in the form of /proc/self/mountinfo. Left out: the
 // kernel's own file systems (proc, sysfs, cgroups, ...), mounts below /proc, /sys, /dev and /run
 // (except /run/media, where removable media appear), and mounts of a part of a file system

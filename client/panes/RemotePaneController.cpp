@@ -204,13 +204,12 @@ void TRemotePaneController::PostListingRows()
     // for any parent row, not just the first: the step runs again from menu toggles.
     if (!Transferring() && currentDir_.size() > 1 && !hasParent)
         view_.Model().InsertRow(0, TListRow{QStringLiteral(".."), pekParent, {}});
-    const bool wasFilling = filling_;
     SortAfterFill(view_, options_);
-    // The update ends before the details view takes the rows again: attached while it lasts,
-    // that view would lay out every row once when shown and once more when the update ends.
-    EndFill();
-    if (wasFilling)
+    // The style goes back while the update lasts: the view that shows it then takes the rows
+    // once, when the update ends, and no other view is attached in between.
+    if (filling_)
         view_.SetViewStyle(TViewStyle(savedStyle_));
+    EndFill();
     if (options_.Settings.RemoteAutoSize)
         FitColumns(view_);
     if (host_.DdeClientOn()) {

@@ -240,8 +240,16 @@ void TTransferEngine::ProcessNextQueueEntry()
             return;
         }
         host_.ResetTransferStatus();
-        RecountQueue();
         const QueueEntry head = *queue_.Head();
+        // The next file of the folder is asked for before the window shows what is left (its
+        // title and meter): the server works on the command meanwhile.
+        if (head.Kind == qekRemoteFile && ExtractParentPath(head.Source) == host_.CurrentRemoteDir()) {
+            host_.SetSessionState(ssDownloading);
+            DownloadHeadFile();
+            RecountQueue();
+            return;
+        }
+        RecountQueue();
         switch (head.Kind) {
         case qekRemoteFolder:
             host_.SetSessionState(ssDownloading);
@@ -249,10 +257,7 @@ void TTransferEngine::ProcessNextQueueEntry()
             return;
         case qekRemoteFile:
             host_.SetSessionState(ssDownloading);
-            if (ExtractParentPath(head.Source) != host_.CurrentRemoteDir())
-                ChangeDir(ExtractParentPath(head.Source));
-            else
-                DownloadHeadFile();
+            ChangeDir(ExtractParentPath(head.Source));
             return;
         case qekLocalFolder: {
             host_.SetSessionState(ssUploading);
@@ -342,7 +347,10 @@ void TTransferEngine::ExpandRemoteFolder()
     }
     RemoveHeadEntry();
     if (!rows.empty()) {
-        host_.ShowLocalDirectory(localFolder);
+        // The folder is the local pane's from here on (the free-space check asks its volume);
+        // its rows, an empty new folder most often, are read once the first command is out.
+        host_.SetCurrentLocalDir(localFolder);
+        localReadPending_ = true;
         const TQueueExpansion contents = RemoteFolderEntries(AddTrailingSeparator(head.Source), localFolder, rows);
         LogRefused(contents.Refused);
         queue_.InsertAtHead(contents.Entries);
@@ -350,8 +358,17 @@ void TTransferEngine::ExpandRemoteFolder()
     // The folder's first command goes out before the queue's columns are fitted to its rows:
     // the server answers while the window measures them.
     ProcessNextQueueEntry();
+    ReadEnteredLocalFolder();
     if (!rows.empty())
         host_.FitQueueColumns();
+}
+
+void TTransferEngine::ReadEnteredLocalFolder()
+{
+    if (!localReadPending_)
+        return;
+    localReadPending_ = false;
+    host_.ReadLocalDirectory();
 }
 
 void TTransferEngine::ExpandLocalFolder()
@@ -416,6 +433,9 @@ TFileDecision TTransferEngine::AskFileExists(TTransferDirection direction,
         question.Top = localLine;
         question.Bottom = remoteLine;
     }
+    // The question is asked over the folder it is about, with what is left of the batch shown.
+    ReadEnteredLocalFolder();
+    RecountQueue();
     const TFileExistsAnswer answer = host_.Prompts().FileExists(question);
     if (answer.Batch != baNone)
         batchAnswer_ = answer.Batch;
@@ -454,6 +474,8 @@ void TTransferEngine::DownloadHeadFile()
         options_.ForceLowerCase);
 
     if (options_.FreeSpace && size && FreeSpaceShort(true, FreeBytes(host_.CurrentLocalDir()), size)) {
+        ReadEnteredLocalFolder();
+        RecountQueue();
         const TPromptResult answer = host_.Prompts().MessageBox(
             TMessageKind::Error,
             QStringLiteral("There is not enough free space to download the current file.  Continue anyway ?"),
@@ -486,12 +508,14 @@ void TTransferEngine::DownloadHeadFile()
     }
     const bool resume = decision.Step == TFileStep::Resume;
     ftp_.TransferMode = ChooseTransferMode(FileNameOf(localFile), host_.ModePanel(), options_.AsciiExtensions);
-    host_.SetTransferStatusText((resume ? QStringLiteral("Resuming: ") : QStringLiteral("Receiving: "))
-                                + FileNameOf(localFile));
     ftp_.LocalFile = localFile;
     awaiting_ = TAwaiting::Transfer;
     downloadCreatesFile_ = asked ? !QFileInfo::exists(localFile) : !localExists;
     ftp_.Download(resume);
+    // Shown once the command is on its way, so the label's layout work is done while the server
+    // answers; the download's end, even a failed one, is handled later, when its completion arrives.
+    host_.SetTransferStatusText((resume ? QStringLiteral("Resuming: ") : QStringLiteral("Receiving: "))
+                                + FileNameOf(localFile));
 }
 
 void TTransferEngine::UploadHeadFile()

@@ -121,6 +121,9 @@ private:
     bool downloadCreatesFile_ = false;  // no local file was there before this download
     QString dirBeforeChange_;
     QString expectedDir_;
+    // A folder entered by a download whose rows the local pane has not read yet.
+    void ReadEnteredLocalFolder();
+    bool localReadPending_ = false;
     QTimer refreshTimer_;
     qint64 lastRefreshMs_ = 0;  // how long the last gathered re-read of the local pane took
 };

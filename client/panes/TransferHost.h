@@ -41,6 +41,8 @@ public:
     virtual QString CurrentLocalDir() const = 0;  // with its separator
     // CurrentLocalDir := dir, then ReadLocalDirectory.
     virtual void ShowLocalDirectory(const QString& dir) = 0;
+    // CurrentLocalDir := dir; the caller reads the folder (ReadLocalDirectory) soon after.
+    virtual void SetCurrentLocalDir(const QString& dir) = 0;
     virtual void ReadLocalDirectory() = 0;
     virtual std::vector<TPaneRowInfo> LocalRows() const = 0;
     virtual std::vector<TPaneRowInfo> LocalSelection() const = 0;

@@ -520,6 +520,11 @@ void TWindowTransfers::ShowLocalDirectory(const QString& dir)
     parts_.Panes.ShowLocalDirectory(dir);
 }
 
+void TWindowTransfers::SetCurrentLocalDir(const QString& dir)
+{
+    parts_.Panes.Local().SetCurrentLocalDir(dir);
+}
+
 void TWindowTransfers::ReadLocalDirectory()
 {
     parts_.Panes.Local().ReadLocalDirectory();

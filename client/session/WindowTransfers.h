@@ -142,6 +142,7 @@ public:
     TPrompts& Prompts() override { return parts_.Prompts; }
     QString CurrentLocalDir() const override;
     void ShowLocalDirectory(const QString& dir) override;
+    void SetCurrentLocalDir(const QString& dir) override;
     void ReadLocalDirectory() override;
     std::vector<TPaneRowInfo> LocalRows() const override;
     std::vector<TPaneRowInfo> LocalSelection() const override;

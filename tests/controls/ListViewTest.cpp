@@ -7,7 +7,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QListView>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -290,6 +292,89 @@ TEST_F(ListFixture, ViewStylesShowTheSameRows)
         EXPECT_EQ(list.ActiveView()->model(), &list.Model());
         EXPECT_EQ(list.ActiveView()->model()->rowCount(), 6);
     }
+}
+
+// A refill switches styles while the rows are suspended; the view of the style in force when the
+// refill ends is the one attached and shown, whatever the styles were meanwhile.
+TEST_F(ListFixture, TheStyleInForceWhenARefillEndsIsTheOneShown)
+{
+    struct TCase {
+        TViewStyle before;
+        std::vector<TViewStyle> during;
+        TViewStyle shown;
+    };
+    const TCase cases[] = {
+        {vsReport, {vsList, vsReport}, vsReport}, // a pane's fill
+        {vsReport, {vsList}, vsList},              // a fill that never switched back
+        {vsList, {vsIcon}, vsIcon},                // the same view, another arrangement
+        {vsIcon, {vsList, vsReport}, vsReport},
+        {vsSmallIcon, {vsReport, vsSmallIcon}, vsSmallIcon},
+    };
+    for (const TCase& c : cases) {
+        list.SetViewStyle(c.before);
+        list.SetSelected(1, true);
+        list.BeginUpdate();
+        list.Model().ClearRows();
+        for (TViewStyle style : c.during)
+            list.SetViewStyle(style);
+        list.Model().AddRow({"one", 3, {}});
+        list.Model().AddRow({"two", 3, {}});
+        list.EndUpdate();
+        SCOPED_TRACE(int(c.shown));
+        EXPECT_EQ(list.ViewStyle(), c.shown);
+        QAbstractItemView* view = list.ActiveView();
+        EXPECT_EQ(view->model(), &list.Model());
+        EXPECT_EQ(view->model()->rowCount(), 2);
+        EXPECT_TRUE(view->isVisibleTo(&list));
+        if (c.shown != vsReport) {
+            EXPECT_EQ(list.DetailsView()->model(), nullptr); // a hidden view lays out nothing
+            EXPECT_EQ(static_cast<QListView*>(view)->viewMode(),
+                      c.shown == vsIcon ? QListView::IconMode : QListView::ListMode);
+        } else {
+            EXPECT_EQ(list.DetailsView()->header()->sectionSize(1), 65);
+        }
+        list.SetSelected(1, true);
+        EXPECT_TRUE(view->selectionModel()->isRowSelected(1, QModelIndex()));
+        // Rows added after the refill reach the view shown.
+        list.Model().AddRow({"three", 3, {}});
+        EXPECT_EQ(view->model()->rowCount(), 3);
+        list.Model().SetRows({{"a", 3, {}}, {"b", 3, {}}, {"c", 3, {}}, {"d", 3, {}}, {"e", 3, {}}, {"f", 3, {}}});
+    }
+}
+
+// A refill that passes through list style (as the panes' fills do) shows the new rows from the
+// top in the details view, whatever part of the old ones was scrolled to.
+TEST_F(ListFixture, ARefillShowsItsRowsFromTheTop)
+{
+    list.resize(300, 120);
+    list.show();
+    std::vector<TListRow> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.push_back({QStringLiteral("row%1").arg(i, 3, 10, QLatin1Char('0')), 3, {}});
+    list.Model().SetRows(std::vector<TListRow>(rows));
+    QTreeView* view = list.DetailsView();
+    view->scrollToBottom();
+    QCoreApplication::processEvents();
+    ASSERT_GT(view->verticalScrollBar()->value(), 0);
+    list.BeginUpdate();
+    list.Model().ClearRows();
+    list.SetViewStyle(vsList);
+    for (const TListRow& row : rows)
+        list.Model().AddRow(row);
+    list.SetViewStyle(vsReport);
+    list.EndUpdate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    // A change without a passage through another style (a queue's rows removed) keeps the place.
+    view->scrollToBottom();
+    QCoreApplication::processEvents();
+    const int bottom = view->verticalScrollBar()->value();
+    list.BeginUpdate();
+    list.Model().RemoveRows(0, 1);
+    list.EndUpdate();
+    QCoreApplication::processEvents();
+    EXPECT_GE(view->verticalScrollBar()->value(), bottom - 1);
+    EXPECT_GT(view->verticalScrollBar()->value(), 0);
 }
 
 // What a tooltip shows of a cell: Qt renders it as markup when it looks like markup.

@@ -7,11 +7,16 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <condition_variable>
 #include <mutex>
 #include <utility>
+
+#include <sched.h>
+#include <sys/mount.h>
 
 namespace {
 
@@ -38,6 +43,31 @@ TEST(LocalRootsTest, VolumesComeFromTheMountTableWithoutTouchingAnyMount)
               (QStringList{"/", "/home/", "/mnt/dead-nfs-corvane/", "/run/media/ann/USB STICK/"}));
     EXPECT_EQ(MountPointsFromTable(QByteArray()), QStringList{"/"});
     EXPECT_TRUE(LocalRoots().contains("/"));
+}
+
+// The table is kept open and read again only when the kernel reports a change: a volume mounted
+// after the first look must still appear, and go again once it is unmounted. The mounts are made
+// in a mount namespace of the test's own, so nothing outside the test sees them.
+TEST(LocalRootsTest, RootsFollowVolumesMountedAndUnmountedAfterTheFirstLook)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no private mount namespace here (needs root)";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString point = folder.path() + QLatin1Char('/');
+
+    TMountTable table;
+    const QStringList before = table.Roots();
+    ASSERT_FALSE(before.contains(point));
+    EXPECT_EQ(table.Roots(), before); // nothing changed: the same roots
+
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(folder.path()).constData(), "tmpfs", 0, "size=1m"), 0);
+    const QStringList mounted = table.Roots();
+    ASSERT_EQ(::umount(QFile::encodeName(folder.path()).constData()), 0);
+    EXPECT_TRUE(mounted.contains(point)) << mounted.join(' ').toStdString();
+    EXPECT_EQ(table.Roots(), before);
+
+    EXPECT_EQ(TMountTable(QStringLiteral("/nonexistent/mountinfo")).Roots(), QStringList{"/"});
 }
 
 // A volume that answers only when the test lets it.

@@ -169,6 +169,43 @@ TEST_F(TransferEngineScripted, TwoFoldersWithSubFoldersGoDepthFirstInPaneOrder)
     EXPECT_EQ(rig.remote->CurrentRemoteDir(), QStringLiteral("/"));
 }
 
+// A question about a file of the folder a batch just entered is asked over that folder: the
+// local pane shows the folder and its rows, not the folder before it.
+TEST_F(TransferEngineScripted, AQuestionInAFolderJustEnteredIsAskedOverThatFolder)
+{
+    ASSERT_TRUE(QDir(home.path()).mkpath("A"));
+    WriteFile(Local("A/a1.txt"), "old");
+    WriteFile(Local("A/mine"), "m");
+    struct TWatchingPrompts : TScriptedPrompts {
+        TTransferRig* rig = nullptr;
+        QString dirSeen;
+        QStringList rowsSeen;
+        TFileExistsAnswer FileExists(TFileExistsQuestion& question) override
+        {
+            dirSeen = rig->CurrentLocalDir();
+            for (int i = 0; i < rig->localView.RowCount(); ++i)
+                rowsSeen << rig->localView.Model().Caption(i);
+            return TScriptedPrompts::FileExists(question);
+        }
+    } watching;
+    watching.rig = &rig;
+    watching.QueueFileExists({ferSkip, baNone});
+    rig.askWith = &watching;
+    ASSERT_TRUE(ConnectAndList(Dir("A")));
+    Script(Enter("/A", File("a1.txt", 3) + File("b.txt", 1), kSameType) + Retr("b.txt", "b")
+           + QList<TExchange>{{"CWD /", R("250 ok\r\n")}, {"PWD", R("257 \"/\"\r\n")}} + Listing(Dir("A")));
+    rig.Select(rig.remoteView, {"A"});
+    rig.engine->StartDownload(true);
+    ASSERT_TRUE(rig.WaitReady()) << Why();
+    rig.askWith = nullptr;
+    EXPECT_EQ(server.transcript, expected);
+    EXPECT_EQ(watching.dirSeen, Local("A/"));
+    EXPECT_TRUE(watching.rowsSeen.contains("mine")) << watching.rowsSeen.join(' ').toStdString();
+    EXPECT_TRUE(watching.rowsSeen.contains("a1.txt")) << watching.rowsSeen.join(' ').toStdString();
+    EXPECT_EQ(ReadAll(Local("A/a1.txt")), "old");
+    EXPECT_EQ(ReadAll(Local("A/b.txt")), "b");
+}
+
 TEST_F(TransferEngineScripted, ServerNamesThatLeaveTheFolderAreSkippedWithALogLine)
 {
     ASSERT_TRUE(ConnectAndList(Dir("A")));

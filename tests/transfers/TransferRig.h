@@ -59,9 +59,11 @@ public:
     bool SiteResumes() const override { return siteResumes; }
     TModePanel ModePanel() const override { return modePanel; }
     bool TakeHaltRequest() override { return std::exchange(halt, false); }
-    TPrompts& Prompts() override { return prompts; }
+    TPrompts* askWith = nullptr; // questions go here instead of to `prompts` when set
+    TPrompts& Prompts() override { return askWith ? *askWith : prompts; }
     QString CurrentLocalDir() const override { return local->CurrentLocalDir(); }
     void ShowLocalDirectory(const QString& dir) override { ShowLocal(dir); }
+    void SetCurrentLocalDir(const QString& dir) override { local->SetCurrentLocalDir(dir); }
     void ReadLocalDirectory() override;
     std::vector<TPaneRowInfo> LocalRows() const override { return Rows(localView, false); }
     std::vector<TPaneRowInfo> LocalSelection() const override { return Rows(localView, true); }
