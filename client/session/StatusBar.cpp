@@ -108,10 +108,14 @@ void TStatusBar::Relayout()
 {
     const int height = host_->height();
     int x = 0;
+    // Each panel's size is fixed where it is placed: the panels are laid out here, not by a
+    // layout, and a panel of fixed size does not ask its parent to lay out again when its text
+    // changes (during a batch that is every file).
     auto place = [&](QWidget* panel, int width, bool last) {
         if (last)
             width = std::max(0, host_->width() - x);
-        panel->setGeometry(x, 0, width, height);
+        panel->setFixedSize(width, height);
+        panel->move(x, 0);
         panel->setVisible(true);
         x += width;
     };
