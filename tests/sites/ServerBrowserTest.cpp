@@ -122,8 +122,16 @@ TEST_P(BrowseRealServer, ListsChangesDirectoryQueuesAndViewsWhileTheMainSessionD
     const int before = w.Transfers().QueueCount();
     b.DoubleClick(note);
     ASSERT_EQ(w.Transfers().QueueCount(), before + 1);
-    // A fast loopback may have finished the batch already; the queued file then starts one.
-    if (!IsTransferring(w.Connection().State))
+    // A running batch takes the new entry up itself. A fast loopback may have finished the batch
+    // already, and the window may still be busy after it (the panes read again): once it is ready,
+    // the queued file starts a batch of its own, as the user's Transfer would.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return (IsTransferring(w.Connection().State) && w.Transfers().BatchRunning())
+                || (w.Connection().State == ssReady && !w.Transfers().BatchRunning());
+        },
+        30000));
+    if (w.Connection().State == ssReady)
         w.Transfers().StartDownload(false);
     const TCorvListView& queue = w.Queue();
     bool listed = false;
